@@ -1,0 +1,154 @@
+#include "run.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+[[noreturn]] void throwErrno(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+void makePipe(int fds[2]) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) throwErrno("pipe2");
+}
+
+// Child side: only async-signal-safe calls between fork and exec.
+[[noreturn]] void startChild(const std::string& exe, const RunOptions& options, int in[2],
+                             int out[2], int err[2]) {
+    ::signal(SIGPIPE, SIG_DFL);
+    if (options.closeStdin) {
+        ::close(STDIN_FILENO);
+    } else if (!options.stdinPath.empty()) {
+        int fd = ::open(options.stdinPath.c_str(), O_RDONLY);
+        if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(126);
+    } else if (::dup2(in[0], STDIN_FILENO) < 0) {
+        ::_exit(126);
+    }
+    if (!options.stdoutPath.empty()) {
+        int fd = ::open(options.stdoutPath.c_str(), O_WRONLY);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(126);
+    } else if (::dup2(out[1], STDOUT_FILENO) < 0) {
+        ::_exit(126);
+    }
+    if (::dup2(err[1], STDERR_FILENO) < 0) ::_exit(126);
+    if (options.addressSpace != 0) {
+        rlimit limit{options.addressSpace, options.addressSpace};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
+    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+}
+
+// Writes all of the input, then closes the pipe. A reader that has gone
+// (EPIPE) ends the writing quietly: the program may stop early.
+void feed(int fd, const RunOptions& options) {
+    auto put = [fd](const char* data, std::size_t size) {
+        while (size > 0) {
+            ssize_t wrote = ::write(fd, data, size);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) return false;
+            data += wrote;
+            size -= static_cast<std::size_t>(wrote);
+        }
+        return true;
+    };
+    const std::string& input = options.input;
+    std::size_t step = options.chunk == 0 ? input.size() : options.chunk;
+    bool open = true;
+    for (std::size_t at = 0; open && at < input.size(); at += step) {
+        if (at != 0 && options.pause.count() > 0) std::this_thread::sleep_for(options.pause);
+        open = put(input.data() + at, std::min(step, input.size() - at));
+    }
+    std::string piece;
+    while (open && options.more && options.more(piece)) {
+        open = put(piece.data(), piece.size());
+        piece.clear();
+    }
+    ::close(fd);
+}
+
+// Drains stdout and stderr together, so that neither pipe fills and blocks
+// the child.
+void drain(int outFd, int errFd, std::string& out, std::string& err) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open = 2;
+    if (outFd < 0) {
+        fds[0].fd = -1;
+        --open;
+    }
+    char buf[65536];
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throwErrno("poll");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                sinks[i]->append(buf, static_cast<std::size_t>(got));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+RunResult run(const std::string& exe, const RunOptions& options) {
+    // The test process writes into pipes whose reader may exit early.
+    ::signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2], err[2];
+    makePipe(in);
+    makePipe(out);
+    makePipe(err);
+    pid_t pid = ::fork();
+    if (pid < 0) throwErrno("fork");
+    if (pid == 0) startChild(exe, options, in, out, err);
+
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    std::thread writer;
+    if (options.closeStdin || !options.stdinPath.empty()) ::close(in[1]);
+    else writer = std::thread(feed, in[1], std::cref(options));
+
+    RunResult result;
+    int outFd = out[0];
+    if (!options.stdoutPath.empty()) {
+        ::close(outFd);
+        outFd = -1;
+    }
+    drain(outFd, err[0], result.out, result.err);
+    if (writer.joinable()) writer.join();
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) throwErrno("waitpid");
+    }
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+RunResult run(const std::string& exe, const std::string& input) {
+    RunOptions options;
+    options.input = input;
+    return run(exe, options);
+}

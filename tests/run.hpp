@@ -1,0 +1,38 @@
+// Runs a built program as a user would: given stdin bytes in, stdout, stderr
+// and the exit status out.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+struct RunOptions {
+    std::string input;
+    // Write stdin in pieces of this many bytes, pausing between them; 0 writes
+    // it in one go.
+    std::size_t chunk = 0;
+    std::chrono::milliseconds pause{0};
+    // Called after input is written, until it returns false; each call
+    // appends more stdin bytes to its argument. For inputs too large to hold.
+    std::function<bool(std::string&)> more;
+    // Instead of a pipe: stdin opened from this path, or closed altogether.
+    std::string stdinPath;
+    bool closeStdin = false;
+    // Instead of a pipe: stdout opened for writing on this path.
+    std::string stdoutPath;
+    // RLIMIT_AS for the child, in bytes; 0 leaves it unlimited.
+    rlim_t addressSpace = 0;
+};
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int exitCode = -1;  // -1 when ended by a signal
+    int signal = 0;     // the signal that ended it, or 0
+};
+
+RunResult run(const std::string& exe, const RunOptions& options = {});
+RunResult run(const std::string& exe, const std::string& input);
