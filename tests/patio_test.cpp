@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "generate.hpp"
 #include "run.hpp"
 
 namespace {
@@ -159,19 +160,6 @@ std::int64_t oracle(const std::string& row, std::int64_t n) {
     return count;
 }
 
-std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
-    const char* text = std::getenv(name);
-    return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
-}
-
-const std::string whitespace = " \t\n\v\f\r";
-
-std::string randomSpace(std::mt19937_64& rng, std::size_t least) {
-    std::string s(least + rng() % 3, ' ');
-    for (char& c : s) c = whitespace[rng() % whitespace.size()];
-    return s;
-}
-
 // A row of `length` tiles whose X tiles have probability p.
 std::string randomRow(std::mt19937_64& rng, std::size_t length, double p) {
     std::bernoulli_distribution isX(p);
@@ -200,7 +188,7 @@ std::string byteRow(std::mt19937_64& rng, std::size_t length) {
     for (char& c : row) {
         if (rng() % 2) continue;
         do c = static_cast<char>(rng() % 256);
-        while (whitespace.find(c) != std::string::npos);
+        while (isSpace(c));
     }
     return row;
 }

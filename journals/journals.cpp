@@ -1,0 +1,125 @@
+// journals: count the runs of entries that differ from the first.
+//
+// Standard input holds one token, after any leading whitespace. Its bytes at
+// even offsets are the entries, and the entry at offset 0 is the reference.
+// The count is the number of maximal runs of consecutive later entries that
+// differ from the reference, written as one decimal line.
+//
+// The token has no length limit, so it is never held: standard input is
+// scanned block by block, and only the scan's state crosses a block edge.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t blockSize = std::size_t{1} << 18;
+
+// ---- failure -------------------------------------------------------------
+
+// Writes "journals: <what>" to stderr and exits 1.
+[[noreturn]] void fail(std::string_view what) {
+    std::string line = "journals: " + std::string(what) + "\n";
+    for (std::size_t done = 0; done < line.size();) {
+        ssize_t wrote = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
+    ::_exit(1);
+}
+
+[[noreturn]] void failWithErrno(std::string_view what, int error) {
+    fail(std::string(what) + ": " + std::strerror(error));
+}
+
+// ---- input ---------------------------------------------------------------
+
+// Fills buf with the next block and returns its size; 0 at end of input. A
+// short read is a normal block.
+std::size_t readBlock(unsigned char* buf) {
+    for (;;) {
+        ssize_t got = ::read(STDIN_FILENO, buf, blockSize);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) failWithErrno("cannot read standard input", errno);
+    }
+}
+
+bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// ---- count ---------------------------------------------------------------
+
+// All that one block hands to the next.
+struct Scan {
+    unsigned char reference = 0;
+    bool odd = false;        // the next byte is at an odd offset
+    bool lastEqual = true;   // the last entry equalled the reference
+    std::uint64_t runs = 0;  // a token of a few GB can hold more than 2^31 runs
+};
+
+// Scans the token bytes that follow the reference. A run is counted where
+// it starts: at an entry that differs from the reference after one that
+// equalled it. Returns the offset of the whitespace byte that ends the
+// token, or size when the token goes on.
+std::size_t scanEntries(Scan& scan, const unsigned char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        unsigned char c = bytes[i];
+        if (isSpace(c)) return i;
+        if (!scan.odd) {
+            bool equal = c == scan.reference;
+            scan.runs += !equal && scan.lastEqual;
+            scan.lastEqual = equal;
+        }
+        scan.odd = !scan.odd;
+    }
+    return size;
+}
+
+// Streams standard input: leading whitespace, the reference, then the
+// entries up to the whitespace or end of input that ends the token.
+std::uint64_t countRuns() {
+    // On the stack: the run allocates nothing, whatever the token's length.
+    alignas(64) unsigned char buf[blockSize];
+    Scan scan;
+    bool started = false;
+    for (std::size_t size; (size = readBlock(buf)) > 0;) {
+        std::size_t at = 0;
+        if (!started) {
+            while (at < size && isSpace(buf[at])) ++at;
+            if (at == size) continue;
+            scan.reference = buf[at++];
+            scan.odd = true;
+            started = true;
+        }
+        if (at + scanEntries(scan, buf + at, size - at) < size) break;
+    }
+    return scan.runs;
+}
+
+// ---- output --------------------------------------------------------------
+
+void writeCount(std::uint64_t count) {
+    char line[24];
+    char* end = std::to_chars(line, line + sizeof line - 1, count).ptr;
+    *end++ = '\n';
+    for (const char* p = line; p < end;) {
+        ssize_t wrote = ::write(STDOUT_FILENO, p, static_cast<std::size_t>(end - p));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) failWithErrno("cannot write the count", errno);
+        if (wrote == 0) fail("cannot write the count: no progress");
+        p += wrote;
+    }
+}
+
+}  // namespace
+
+int main() {
+    writeCount(countRuns());
+    return 0;
+}

@@ -1,0 +1,25 @@
+// Seeded random pieces of input shared by the differential tests.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+inline const std::string whitespace = " \t\n\v\f\r";
+
+// A number from the environment, or the fallback: the soak runs set the
+// number of cases and the seed this way.
+inline std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+// At least `least` whitespace bytes, each one of the six.
+inline std::string randomSpace(std::mt19937_64& rng, std::size_t least) {
+    std::string s(least + rng() % 3, ' ');
+    for (char& c : s) c = whitespace[rng() % whitespace.size()];
+    return s;
+}
+
+inline bool isSpace(char c) { return whitespace.find(c) != std::string::npos; }

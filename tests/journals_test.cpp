@@ -1,0 +1,190 @@
+// journals, run as a user runs it: stdin bytes in; stdout, stderr and status out.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "generate.hpp"
+#include "run.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string journals = JOURNALS_EXE;
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string out;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+const Case cases[] = {
+    {"empty_input", "", "0\n"},
+    {"only_whitespace", " \t\n\v\f\r", "0\n"},
+    {"one_byte", "a", "0\n"},
+    {"two_bytes", "ab", "0\n"},
+    {"odd_offsets_ignored", "abab", "0\n"},
+    {"odd_offsets_ignored_long", "aXaYaZa!a", "0\n"},
+    {"one_differing_entry", "aXbX", "1\n"},
+    {"two_runs", "a.b.a.b", "2\n"},
+    {"run_at_the_end", "abaab", "1\n"},
+    {"run_of_two", "abbbbba", "1\n"},
+    {"run_of_one", "abbbaba", "1\n"},
+    {"differing_entries_one_run", "abcde", "1\n"},
+    {"all_entries_equal", "xyxyxyx", "0\n"},
+    {"three_runs", "a.b.a.c.a.d", "3\n"},
+    {"case_matters", "a.A.a", "1\n"},
+    {"nul_reference", "\0.\0.b.\0"s, "1\n"},
+    {"nul_entry", "a.\0.a"s, "1\n"},
+    {"high_bytes", "\xff.\xfe.\xff.\x80", "2\n"},
+    {"crlf_ends_token", "ab\r\n", "0\n"},
+    {"second_token_ignored", "abb xyz", "1\n"},
+    {"space_ends_token", " a.b.a b.b", "1\n"},
+    {"tab_ends_token", "\ta.b.a\tb.b", "1\n"},
+    {"newline_ends_token", "\na.b.a\nb.b", "1\n"},
+    {"vertical_tab_ends_token", "\va.b.a\vb.b", "1\n"},
+    {"form_feed_ends_token", "\fa.b.a\fb.b", "1\n"},
+    {"carriage_return_ends_token", "\ra.b.a\rb.b", "1\n"},
+    {"mixed_leading_whitespace", " \t\n\v\f\ra.b", "1\n"},
+};
+
+class JournalsCase : public testing::TestWithParam<Case> {};
+
+TEST_P(JournalsCase, WritesTheCount) {
+    const Case& c = GetParam();
+    RunResult r = run(journals, c.input);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Table, JournalsCase, testing::ValuesIn(cases), caseName);
+
+// ---- faults of the environment ----------------------------------------------
+
+TEST(JournalsFault, FullStdoutIsAnError) {
+    RunOptions o;
+    o.input = "a.b\n";
+    o.stdoutPath = "/dev/full";
+    RunResult r = run(journals, o);
+    EXPECT_EQ(r.err, "journals: cannot write the count: No space left on device\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(JournalsFault, DirectoryStdinIsAnError) {
+    RunOptions o;
+    o.stdinPath = "/";
+    RunResult r = run(journals, o);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "journals: cannot read standard input: Is a directory\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(JournalsFault, ClosedStdinIsAnError) {
+    RunOptions o;
+    o.closeStdin = true;
+    RunResult r = run(journals, o);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "journals: cannot read standard input: Bad file descriptor\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+// ---- differential test against an obviously correct oracle ---------------
+
+// Collects the entries, then counts the runs that differ from the first.
+std::uint64_t oracle(const std::string& input) {
+    std::size_t begin = 0;
+    while (begin < input.size() && isSpace(input[begin])) ++begin;
+    std::size_t end = begin;
+    while (end < input.size() && !isSpace(input[end])) ++end;
+    std::string entries;
+    for (std::size_t i = begin; i < end; i += 2) entries.push_back(input[i]);
+    std::uint64_t runs = 0;
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        runs += entries[i] != entries[0] && entries[i - 1] == entries[0];
+    return runs;
+}
+
+// A token over `letters` distinct non-whitespace bytes; 256 means any.
+std::string randomToken(std::mt19937_64& rng, std::size_t length, unsigned letters) {
+    std::string token(length, 'a');
+    for (char& c : token) {
+        if (letters >= 256) {
+            do c = static_cast<char>(rng() % 256);
+            while (isSpace(c));
+        } else {
+            c = static_cast<char>('a' + rng() % letters);
+        }
+    }
+    return token;
+}
+
+std::string randomInput(std::mt19937_64& rng, std::size_t length) {
+    static const unsigned alphabets[] = {1, 2, 3, 4, 256};
+    unsigned letters = alphabets[rng() % std::size(alphabets)];
+    std::string input = rng() % 2 ? randomSpace(rng, 0) : "";
+    input += randomToken(rng, length, letters);
+    if (rng() % 2) input += randomSpace(rng, 1) + randomToken(rng, rng() % 20, letters);
+    return input;
+}
+
+void expectOracle(const std::string& input, const RunResult& r, const std::string& where) {
+    ASSERT_EQ(r.out, std::to_string(oracle(input)) + "\n")
+        << where << " input " << testing::PrintToString(input.substr(0, 200));
+    ASSERT_EQ(r.exitCode, 0) << where;
+    ASSERT_EQ(r.err, "") << where;
+}
+
+TEST(JournalsDifferential, ShortTokens) {
+    std::uint64_t total = envNumber("DIFF_CASES", 700);
+    std::uint64_t seed = envNumber("DIFF_SEED", 20261215);
+    std::mt19937_64 rng(seed);
+    for (std::uint64_t i = 0; i < total; ++i) {
+        std::string input = randomInput(rng, rng() % 400);
+        expectOracle(input, run(journals, input),
+                     "case " + std::to_string(i) + " seed " + std::to_string(seed));
+    }
+}
+
+// From a file, every read returns a full block, so the block edges fall at
+// the same offsets on every run. Leading whitespace of 0 to 3 bytes puts
+// every parity of the token at each edge from 64 KiB to 1 MiB.
+TEST(JournalsDifferential, TokensAcrossBlockEdges) {
+    std::uint64_t seed = envNumber("DIFF_SEED", 20261215);
+    std::mt19937_64 rng(seed);
+    std::string path = testing::TempDir() + "journals_edges_" + std::to_string(::getpid());
+    for (std::size_t lead = 0; lead < 4; ++lead) {
+        for (unsigned letters : {2u, 256u}) {
+            std::string input(lead, ' ');
+            input += randomToken(rng, (std::size_t{1} << 20) + 3 + rng() % 5, letters);
+            input += ' ';
+            input += randomToken(rng, 100, letters);
+            std::ofstream(path, std::ios::binary) << input;
+            RunOptions o;
+            o.stdinPath = path;
+            expectOracle(input, run(journals, o),
+                         "lead " + std::to_string(lead) + " seed " + std::to_string(seed));
+        }
+    }
+    std::remove(path.c_str());
+}
+
+TEST(JournalsInput, TokenInSmallPiecesWithPausesGivesTheSameCount) {
+    std::mt19937_64 rng(7);
+    RunOptions o;
+    o.input = " \n" + randomToken(rng, 3000, 3) + "\n";
+    o.chunk = 7;
+    o.pause = std::chrono::milliseconds(1);
+    expectOracle(o.input, run(journals, o), "pieces");
+}
+
+}  // namespace
