@@ -8,8 +8,11 @@
 // The token has no length limit, so it is never held: standard input is
 // scanned block by block, and only the scan's state crosses a block edge.
 
+#include <emmintrin.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -63,11 +66,53 @@ struct Scan {
     std::uint64_t runs = 0;  // a token of a few GB can hold more than 2^31 runs
 };
 
-// Scans the token bytes that follow the reference. A run is counted where
-// it starts: at an entry that differs from the reference after one that
-// equalled it. Returns the offset of the whitespace byte that ends the
-// token, or size when the token goes on.
-std::size_t scanEntries(Scan& scan, const unsigned char* bytes, std::size_t size) {
+// Whitespace bytes of v as 0xFF lanes. Tab to carriage return are
+// 0x09..0x0D: v - 9 is then at most 4, unsigned.
+[[gnu::always_inline]] inline __m128i spaceLanes(__m128i v) {
+    __m128i control = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+    __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control);
+    return _mm_or_si128(isControl, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+}
+
+[[gnu::always_inline]] inline std::uint64_t laneBits(__m128i lanes, unsigned quarter) {
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
+}
+
+// Counts the run starts in whole 64-byte chunks, until the first chunk that
+// holds whitespace, and returns the bytes done. With the entries of a chunk
+// as a bit mask, the entry before each one sits two bits lower, so the
+// starts are the differing entries whose bit two below is an equal entry;
+// the last entry of a chunk, bit 62 or 63, carries into bit 0 or 1 of the
+// next. Chunks are of even length, so the parity of the entry bits holds.
+[[gnu::always_inline]] inline std::size_t scanChunks(Scan& scan, const unsigned char* bytes, std::size_t size) {
+    constexpr std::uint64_t evenBits = 0x5555555555555555;
+    const std::uint64_t entries = scan.odd ? evenBits << 1 : evenBits;
+    const __m128i reference = _mm_set1_epi8(static_cast<char>(scan.reference));
+    std::uint64_t carry = scan.lastEqual ? entries & 3 : 0;
+    std::uint64_t runs = 0;
+    std::size_t at = 0;
+    for (; at + 64 <= size; at += 64) {
+        __m128i v[4];
+        __m128i spaces = _mm_setzero_si128();
+        std::uint64_t equal = 0;
+        for (unsigned q = 0; q < 4; ++q) {
+            v[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * q));
+            spaces = _mm_or_si128(spaces, spaceLanes(v[q]));
+            equal |= laneBits(_mm_cmpeq_epi8(v[q], reference), q);
+        }
+        if (_mm_movemask_epi8(spaces) != 0) break;
+        equal &= entries;
+        runs += static_cast<std::uint64_t>(std::popcount(entries & ~equal & (equal << 2 | carry)));
+        carry = equal >> 62;
+    }
+    scan.runs += runs;
+    scan.lastEqual = carry != 0;
+    return at;
+}
+
+// One byte at a time, for the bytes that whole chunks leave: the chunk
+// where the token ends, and the tail of a block.
+std::size_t scanBytes(Scan& scan, const unsigned char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         unsigned char c = bytes[i];
         if (isSpace(c)) return i;
@@ -79,6 +124,17 @@ std::size_t scanEntries(Scan& scan, const unsigned char* bytes, std::size_t size
         scan.odd = !scan.odd;
     }
     return size;
+}
+
+// Scans the token bytes that follow the reference. A run is counted where it
+// starts: at an entry that differs from the reference after one that
+// equalled it. Returns the offset of the whitespace byte that ends the
+// token, or size when the token goes on. Cloned for processors with a
+// popcount instruction; the loader picks the clone at start-up.
+__attribute__((target_clones("popcnt", "default")))
+std::size_t scanEntries(Scan& scan, const unsigned char* bytes, std::size_t size) {
+    std::size_t done = scanChunks(scan, bytes, size);
+    return done + scanBytes(scan, bytes + done, size - done);
 }
 
 // Streams standard input: leading whitespace, the reference, then the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -260,5 +262,100 @@ std::string shapeName(const testing::TestParamInfo<Shape>& info) { return name(i
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PatioDifferential,
                          testing::Values(Shape::density, Shape::matching, Shape::bytes), shapeName);
+
+// ---- longer rows: many cache lines, input blocks and long jumps -------------
+
+// Counts with a prefix sum: a second, independent way, fast enough for rows
+// too long for the brute force.
+std::int64_t prefixOracle(const std::string& row, std::int64_t n) {
+    std::vector<std::int64_t> xs(static_cast<std::size_t>(n) + 1, 0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) xs[i + 1] = xs[i] + (row[i] == 'X');
+    std::int64_t count = 0;
+    for (std::int64_t side = 3; side * side <= n; ++side) {
+        auto area = static_cast<std::size_t>(side * side);
+        std::int64_t inner = (side - 2) * (side - 2), ring = 4 * side - 4;
+        for (std::size_t end = area; end <= static_cast<std::size_t>(n); ++end) {
+            std::int64_t x = xs[end] - xs[end - area];
+            count += x == inner || x == ring;
+        }
+    }
+    return count;
+}
+
+// A row whose X density drifts from 0 to 1 and back, so that for many sides
+// the counts hover around a target somewhere along it.
+std::string driftRow(std::mt19937_64& rng, std::size_t length) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    double sweeps = 1.0 + static_cast<double>(rng() % 4);
+    std::string row(length, 'O');
+    for (std::size_t i = 0; i < length; ++i) {
+        double phase = sweeps * static_cast<double>(i) / static_cast<double>(length);
+        double p = 0.5 - 0.5 * std::cos(3.14159265358979 * phase);
+        if (unit(rng) < p) row[i] = 'X';
+    }
+    return row;
+}
+
+TEST(PatioDifferentialLong, MatchesPrefixSums) {
+    std::uint64_t total = envNumber("DIFF_CASES", 700) / 10 + 1;
+    std::uint64_t seed = envNumber("DIFF_SEED", 20261215) + 99;
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> logLength(std::log(500.0), std::log(300000.0));
+    for (std::uint64_t i = 0; i < total; ++i) {
+        auto n = static_cast<std::int64_t>(std::exp(logLength(rng)));
+        auto length = static_cast<std::size_t>(n) + rng() % 100;
+        std::string row;
+        switch (rng() % 4) {
+            case 0: row = randomRow(rng, length, std::uniform_real_distribution<double>(0, 1)(rng)); break;
+            case 1: row = driftRow(rng, length); break;
+            case 2: row = matchingRow(rng, length, 3 + static_cast<std::int64_t>(rng() % 60)); break;
+            default: row = byteRow(rng, length); break;
+        }
+        std::string input = randomSpace(rng, 0) + std::to_string(n) + randomSpace(rng, 1) + row + "\n";
+        RunResult r = run(patio, input);
+        ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n")
+            << "case " << i << " seed " << seed << " n " << n;
+        ASSERT_EQ(r.exitCode, 0);
+    }
+}
+
+// The largest n, on a row with one X in every nine tiles. Every stretch of
+// side 3 matches, and most of side 35, so the count passes 2^31. The X count
+// of a stretch depends only on its offset modulo 9, which gives the expected
+// count in closed form.
+TEST(PatioLargest, CountsBeyond32BitsOnTheLargestRow) {
+#ifdef SANITIZED
+    GTEST_SKIP() << "takes minutes under the sanitizers; the release build runs it";
+#endif
+    constexpr std::int64_t n = 2147483647;
+    auto xBefore = [](std::int64_t m) { return (m + 4) / 9; };  // X tiles at offsets 4, 13, 22, ...
+    std::int64_t expected = 0;
+    for (std::int64_t side = 3; side * side <= n; ++side) {
+        std::int64_t area = side * side, inner = (side - 2) * (side - 2), ring = 4 * side - 4;
+        for (std::int64_t r = 0; r < 9 && r <= n - area; ++r) {
+            std::int64_t x = xBefore(r + area) - xBefore(r);
+            if (x == inner || x == ring) expected += (n - area - r) / 9 + 1;
+        }
+    }
+    ASSERT_GT(expected, std::int64_t{1} << 31);
+
+    std::string period = "OOOOXOOOO", block;
+    while (block.size() < (std::size_t{1} << 20)) block += period;  // a multiple of 9
+    std::uint64_t left = static_cast<std::uint64_t>(n);
+    RunOptions o;
+    o.input = std::to_string(n) + "\n";
+    o.more = [&](std::string& piece) {
+        if (left == 0) return false;
+        std::size_t take = std::min<std::uint64_t>(left, block.size());
+        piece.assign(block, 0, take);
+        left -= take;
+        if (left == 0) piece += "\n";
+        return true;
+    };
+    RunResult r = run(patio, o);
+    EXPECT_EQ(r.out, std::to_string(expected) + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+}
 
 }  // namespace

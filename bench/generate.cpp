@@ -1,0 +1,129 @@
+// Writes benchmark inputs to stdout, seeded, so every run sees the same bytes.
+//
+//   generate patio SHAPE N [SEED]     n and a row of N tiles
+//   generate journals SHAPE BYTES [SEED]  one token of BYTES bytes
+//
+// patio shapes: random-0.5 random-0.1 random-0.9 random-0.02 random-0.98
+//   (X density), all-x, periodic (a period of 9 holding one X), matching
+//   (every stretch of side 35 matches), drift (the density drifts slowly
+//   through all values, so that many sides come close to matching).
+// journals shapes: random-2 random-256 (letters), runs-4 runs-64 runs-4096
+//   (runs of about that length), repeated (one byte).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t chunk = std::size_t{1} << 20;
+
+[[noreturn]] void usage() {
+    std::fputs("usage: generate patio|journals SHAPE SIZE [SEED]\n", stderr);
+    std::exit(2);
+}
+
+void put(const std::string& bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        std::perror("generate: write");
+        std::exit(1);
+    }
+}
+
+// Calls next(i) for every byte i of the output and writes them in chunks.
+template <class Next>
+void emit(std::uint64_t size, Next next) {
+    std::string buf;
+    buf.reserve(chunk);
+    for (std::uint64_t i = 0; i < size; ++i) {
+        buf.push_back(next(i));
+        if (buf.size() == chunk) {
+            put(buf);
+            buf.clear();
+        }
+    }
+    put(buf);
+}
+
+void patio(const std::string& shape, std::uint64_t n, std::mt19937_64& rng) {
+    put(std::to_string(n) + "\n");
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    if (shape.rfind("random-", 0) == 0) {
+        double p = std::atof(shape.c_str() + 7);
+        emit(n, [&](std::uint64_t) { return unit(rng) < p ? 'X' : 'O'; });
+    } else if (shape == "all-x") {
+        emit(n, [](std::uint64_t) { return 'X'; });
+    } else if (shape == "periodic") {
+        emit(n, [](std::uint64_t i) { return i % 9 == 4 ? 'X' : 'O'; });
+    } else if (shape == "matching") {
+        // Side 35: 1225 tiles, 136 of them X in the ring.
+        std::string period(1225, 'O');
+        std::fill(period.begin(), period.begin() + 136, 'X');
+        std::shuffle(period.begin(), period.end(), rng);
+        emit(n, [&](std::uint64_t i) { return period[i % period.size()]; });
+    } else if (shape == "drift") {
+        // The density sweeps 0 -> 1 -> 0 a few times, slowly.
+        double sweeps = 4.0;
+        emit(n, [&](std::uint64_t i) {
+            double phase = sweeps * static_cast<double>(i) / static_cast<double>(n);
+            double p = 0.5 - 0.5 * std::cos(3.14159265358979 * phase);
+            return unit(rng) < p ? 'X' : 'O';
+        });
+    } else {
+        usage();
+    }
+    put("\n");
+}
+
+void journals(const std::string& shape, std::uint64_t size, std::mt19937_64& rng) {
+    if (shape == "random-2") {
+        emit(size, [&](std::uint64_t) { return static_cast<char>('a' + rng() % 2); });
+    } else if (shape == "random-256") {
+        emit(size, [&](std::uint64_t) {
+            char c;
+            do c = static_cast<char>(rng() % 256);
+            while (c == ' ' || (c >= '\t' && c <= '\r'));
+            return c;
+        });
+    } else if (shape.rfind("runs-", 0) == 0) {
+        std::uint64_t mean = std::strtoull(shape.c_str() + 5, nullptr, 10);
+        std::uint64_t left = 0;
+        char current = 'a';
+        emit(size, [&](std::uint64_t) {
+            if (left == 0) {
+                current = current == 'a' ? 'b' : 'a';
+                left = 1 + rng() % (2 * mean);
+            }
+            --left;
+            return current;
+        });
+    } else if (shape == "repeated") {
+        emit(size, [](std::uint64_t) { return 'a'; });
+    } else {
+        usage();
+    }
+    put("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) usage();
+    std::string program = argv[1], shape = argv[2];
+    std::uint64_t size = std::strtoull(argv[3], nullptr, 10);
+    std::mt19937_64 rng(argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1);
+    if (program == "patio") patio(shape, size, rng);
+    else if (program == "journals") journals(shape, size, rng);
+    else usage();
+    if (std::fflush(stdout) != 0) {
+        std::perror("generate: write");
+        return 1;
+    }
+    return 0;
+}
