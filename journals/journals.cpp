@@ -129,12 +129,21 @@ std::size_t scanBytes(Scan& scan, const unsigned char* bytes, std::size_t size) 
 // Scans the token bytes that follow the reference. A run is counted where it
 // starts: at an entry that differs from the reference after one that
 // equalled it. Returns the offset of the whitespace byte that ends the
-// token, or size when the token goes on. Cloned for processors with a
-// popcount instruction; the loader picks the clone at start-up.
-__attribute__((target_clones("popcnt", "default")))
-std::size_t scanEntries(Scan& scan, const unsigned char* bytes, std::size_t size) {
+// token, or size when the token goes on.
+[[gnu::always_inline]] inline std::size_t scanToken(Scan& scan, const unsigned char* bytes, std::size_t size) {
     std::size_t done = scanChunks(scan, bytes, size);
     return done + scanBytes(scan, bytes + done, size - done);
+}
+
+// The scan is compiled twice: for processors with a popcount instruction,
+// and for the rest.
+__attribute__((target("popcnt"))) std::size_t scanWithPopcount(Scan& scan, const unsigned char* bytes,
+                                                                std::size_t size) {
+    return scanToken(scan, bytes, size);
+}
+
+std::size_t scanPlain(Scan& scan, const unsigned char* bytes, std::size_t size) {
+    return scanToken(scan, bytes, size);
 }
 
 // Streams standard input: leading whitespace, the reference, then the
@@ -144,6 +153,7 @@ std::uint64_t countRuns() {
     alignas(64) unsigned char buf[blockSize];
     Scan scan;
     bool started = false;
+    const bool popcount = __builtin_cpu_supports("popcnt");
     for (std::size_t size; (size = readBlock(buf)) > 0;) {
         std::size_t at = 0;
         if (!started) {
@@ -153,7 +163,9 @@ std::uint64_t countRuns() {
             scan.odd = true;
             started = true;
         }
-        if (at + scanEntries(scan, buf + at, size - at) < size) break;
+        std::size_t left = size - at;
+        std::size_t scanned = popcount ? scanWithPopcount(scan, buf + at, left) : scanPlain(scan, buf + at, left);
+        if (scanned < left) break;
     }
     return scan.runs;
 }

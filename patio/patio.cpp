@@ -247,7 +247,6 @@ std::size_t packTiles(Prefix& prefix, Packer& packer, const unsigned char* bytes
 }
 
 // Fills in the sampled counts once every tile is stored.
-__attribute__((target_clones("popcnt", "default")))
 void sampleCounts(Prefix& prefix, std::size_t lineCount) {
     std::uint32_t total = 0;
     for (std::size_t l = 0; l < lineCount; ++l) {
@@ -382,11 +381,8 @@ std::int64_t seenCount(std::uint64_t seen, std::int64_t wanted) {
 // The stretches of one side that match. One step moves the stretch one tile
 // and changes its X count by at most one, so from a count d away from both
 // targets none of the next d - 1 offsets can match: jump d at once. Near a
-// target, where jumps are short, slide instead. Cloned for processors with
-// a popcount instruction, which every lookup leans on; the loader picks the
-// clone at start-up.
-__attribute__((target_clones("popcnt", "default")))
-std::int64_t countSide(const Prefix& prefix, std::int64_t n, std::int64_t side) {
+// target, where jumps are short, slide instead.
+[[gnu::always_inline]] inline std::int64_t countSide(const Prefix& prefix, std::int64_t n, std::int64_t side) {
     auto area = static_cast<std::uint64_t>(side * side);
     std::int64_t inner = innerSize(side);
     std::int64_t outer = outerSize(side);
@@ -408,10 +404,22 @@ std::int64_t countSide(const Prefix& prefix, std::int64_t n, std::int64_t side) 
 }
 
 // Every stretch of every side from 3 up, counted by (side, offset).
-std::int64_t countFrames(const Prefix& prefix, std::int64_t n) {
+[[gnu::always_inline]] inline std::int64_t countAllSides(const Prefix& prefix, std::int64_t n) {
     std::int64_t count = 0;
     for (std::int64_t side = 3; side * side <= n; ++side) count += countSide(prefix, n, side);
     return count;
+}
+
+// The count is compiled twice: for processors with a popcount instruction,
+// which every lookup leans on, and for the rest.
+__attribute__((target("popcnt"))) std::int64_t countWithPopcount(const Prefix& prefix, std::int64_t n) {
+    return countAllSides(prefix, n);
+}
+
+std::int64_t countPlain(const Prefix& prefix, std::int64_t n) { return countAllSides(prefix, n); }
+
+std::int64_t countFrames(const Prefix& prefix, std::int64_t n) {
+    return __builtin_cpu_supports("popcnt") ? countWithPopcount(prefix, n) : countPlain(prefix, n);
 }
 
 // ---- output --------------------------------------------------------------

@@ -69,33 +69,29 @@ std::string caseName(const testing::TestParamInfo<Case>& info) { return info.par
 
 INSTANTIATE_TEST_SUITE_P(Table, JournalsCase, testing::ValuesIn(cases), caseName);
 
-// ---- faults of the environment ----------------------------------------------
-
-TEST(JournalsFault, FullStdoutIsAnError) {
+// A token of 512 MiB under an address-space limit of 32 MiB: the program
+// never holds the token, so it counts it in full. In "aaba" repeated, every
+// entry at an offset 2 mod 4 is a b between two a's: one run each.
+TEST(JournalsLimits, TokenFarLargerThanTheMemoryLimit) {
+    constexpr std::uint64_t length = std::uint64_t{1} << 29;
+    std::string block;
+    while (block.size() < (std::size_t{1} << 20)) block += "aaba";
+    std::uint64_t left = length;
     RunOptions o;
-    o.input = "a.b\n";
-    o.stdoutPath = "/dev/full";
+    o.more = [&](std::string& piece) {
+        if (left == 0) return false;
+        piece = block;
+        left -= block.size();
+        if (left == 0) piece += "\n";
+        return true;
+    };
+#ifndef SANITIZED  // the sanitizers reserve far more address space than this
+    o.addressSpace = rlim_t{32} << 20;
+#endif
     RunResult r = run(journals, o);
-    EXPECT_EQ(r.err, "journals: cannot write the count: No space left on device\n");
-    EXPECT_EQ(r.exitCode, 1);
-}
-
-TEST(JournalsFault, DirectoryStdinIsAnError) {
-    RunOptions o;
-    o.stdinPath = "/";
-    RunResult r = run(journals, o);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "journals: cannot read standard input: Is a directory\n");
-    EXPECT_EQ(r.exitCode, 1);
-}
-
-TEST(JournalsFault, ClosedStdinIsAnError) {
-    RunOptions o;
-    o.closeStdin = true;
-    RunResult r = run(journals, o);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "journals: cannot read standard input: Bad file descriptor\n");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, std::to_string(length / 4) + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
 }
 
 // ---- differential test against an obviously correct oracle ---------------

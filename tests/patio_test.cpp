@@ -107,33 +107,26 @@ std::string caseName(const testing::TestParamInfo<Case>& info) { return info.par
 
 INSTANTIATE_TEST_SUITE_P(Table, PatioCase, testing::ValuesIn(cases), caseName);
 
-// ---- faults of the environment ----------------------------------------------
-
-TEST(PatioFault, FullStdoutIsAnError) {
+// The row needs more memory than the limit allows: one line, status 1, no
+// signal and nothing on stdout. The input goes on until the program stops
+// reading.
+TEST(PatioFault, OutOfMemoryUnderAnAddressSpaceLimit) {
+#ifdef SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than any small limit";
+#endif
+    std::string block(std::size_t{1} << 20, 'X');
     RunOptions o;
-    o.input = "9 XXXXOXXXX\n";
-    o.stdoutPath = "/dev/full";
-    RunResult r = run(patio, o);
-    EXPECT_EQ(r.err, "patio: cannot write the count: No space left on device\n");
-    EXPECT_EQ(r.exitCode, 1);
-}
-
-TEST(PatioFault, DirectoryStdinIsAnError) {
-    RunOptions o;
-    o.stdinPath = "/";
-    RunResult r = run(patio, o);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "patio: cannot read standard input: Is a directory\n");
-    EXPECT_EQ(r.exitCode, 1);
-}
-
-TEST(PatioFault, ClosedStdinIsAnError) {
-    RunOptions o;
-    o.closeStdin = true;
+    o.input = "2147483647 ";
+    o.more = [&](std::string& piece) {
+        piece = block;
+        return true;
+    };
+    o.addressSpace = rlim_t{48} << 20;
     RunResult r = run(patio, o);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "patio: cannot read standard input: Bad file descriptor\n");
+    EXPECT_EQ(r.err, "patio: out of memory\n");
     EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.signal, 0);
 }
 
 TEST(PatioInput, RowInSmallPiecesGivesTheSameCount) {

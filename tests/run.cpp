@@ -26,7 +26,7 @@ void makePipe(int fds[2]) {
 // Child side: only async-signal-safe calls between fork and exec.
 [[noreturn]] void startChild(const std::string& exe, const RunOptions& options, int in[2],
                              int out[2], int err[2]) {
-    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
     if (options.closeStdin) {
         ::close(STDIN_FILENO);
     } else if (!options.stdinPath.empty()) {
@@ -118,6 +118,11 @@ RunResult run(const std::string& exe, const RunOptions& options) {
     makePipe(in);
     makePipe(out);
     makePipe(err);
+    if (options.stdoutReaderGone) {
+        // Closed before the fork, so that no process ever holds the reader.
+        ::close(out[0]);
+        out[0] = -1;
+    }
     pid_t pid = ::fork();
     if (pid < 0) throwErrno("fork");
     if (pid == 0) startChild(exe, options, in, out, err);
@@ -131,7 +136,7 @@ RunResult run(const std::string& exe, const RunOptions& options) {
 
     RunResult result;
     int outFd = out[0];
-    if (!options.stdoutPath.empty()) {
+    if (!options.stdoutPath.empty() && outFd >= 0) {
         ::close(outFd);
         outFd = -1;
     }

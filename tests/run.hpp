@@ -23,6 +23,11 @@ struct RunOptions {
     bool closeStdin = false;
     // Instead of a pipe: stdout opened for writing on this path.
     std::string stdoutPath;
+    // stdout is a pipe whose reader has already gone, as in `| head -c0`.
+    bool stdoutReaderGone = false;
+    // The child starts with SIGPIPE ignored, as under some shells and
+    // services; otherwise it has the default action.
+    bool ignoreSigpipe = false;
     // RLIMIT_AS for the child, in bytes; 0 leaves it unlimited.
     rlim_t addressSpace = 0;
 };

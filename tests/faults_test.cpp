@@ -1,0 +1,84 @@
+// Faults of the environment, the same for both programs: a failed read or
+// write is one line on stderr and status 1, never a count that looks like
+// success.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "run.hpp"
+
+namespace {
+
+struct Program {
+    std::string name;
+    std::string exe;
+    std::string input;     // a small valid input
+    std::string bigInput;  // one that takes the program a moment
+};
+
+std::ostream& operator<<(std::ostream& os, const Program& p) { return os << p.name; }
+
+const Program programs[] = {
+    {"patio", PATIO_EXE, "9 XXXXOXXXX\n", "1000000 " + std::string(1000000, 'X') + "\n"},
+    {"journals", JOURNALS_EXE, "a.b\n", std::string(1000000, 'a') + "b\n"},
+};
+
+class Fault : public testing::TestWithParam<Program> {};
+
+TEST_P(Fault, FullStdoutIsAnError) {
+    const Program& p = GetParam();
+    RunOptions o;
+    o.input = p.input;
+    o.stdoutPath = "/dev/full";
+    RunResult r = run(p.exe, o);
+    EXPECT_EQ(r.err, p.name + ": cannot write the count: No space left on device\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_P(Fault, DirectoryStdinIsAnError) {
+    const Program& p = GetParam();
+    RunOptions o;
+    o.stdinPath = "/";
+    RunResult r = run(p.exe, o);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, p.name + ": cannot read standard input: Is a directory\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_P(Fault, ClosedStdinIsAnError) {
+    const Program& p = GetParam();
+    RunOptions o;
+    o.closeStdin = true;
+    RunResult r = run(p.exe, o);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, p.name + ": cannot read standard input: Bad file descriptor\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+// A reader that has gone, as in `program < big | head -c0`: the program may
+// die of SIGPIPE, as standard tools do, or, with SIGPIPE ignored, report the
+// failed write. It must never claim success.
+TEST_P(Fault, GoneReaderIsNeverSuccess) {
+    const Program& p = GetParam();
+    for (bool ignored : {false, true}) {
+        RunOptions o;
+        o.input = p.bigInput;
+        o.stdoutReaderGone = true;
+        o.ignoreSigpipe = ignored;
+        RunResult r = run(p.exe, o);
+        if (ignored) {
+            EXPECT_EQ(r.err, p.name + ": cannot write the count: Broken pipe\n");
+            EXPECT_EQ(r.exitCode, 1);
+        } else {
+            EXPECT_EQ(r.signal, SIGPIPE);
+        }
+    }
+}
+
+std::string programName(const testing::TestParamInfo<Program>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Programs, Fault, testing::ValuesIn(programs), programName);
+
+}  // namespace
