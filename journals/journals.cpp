@@ -92,13 +92,12 @@ struct Scan {
     std::uint64_t runs = 0;
     std::size_t at = 0;
     for (; at + 64 <= size; at += 64) {
-        __m128i v[4];
         __m128i spaces = _mm_setzero_si128();
         std::uint64_t equal = 0;
         for (unsigned q = 0; q < 4; ++q) {
-            v[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * q));
-            spaces = _mm_or_si128(spaces, spaceLanes(v[q]));
-            equal |= laneBits(_mm_cmpeq_epi8(v[q], reference), q);
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * q));
+            spaces = _mm_or_si128(spaces, spaceLanes(v));
+            equal |= laneBits(_mm_cmpeq_epi8(v, reference), q);
         }
         if (_mm_movemask_epi8(spaces) != 0) break;
         equal &= entries;

@@ -201,22 +201,25 @@ struct ChunkMasks {
     std::uint64_t space;  // bit k: byte k is whitespace
 };
 
+// Whitespace bytes of v as 0xFF lanes. Tab to carriage return are
+// 0x09..0x0D: v - 9 is then at most 4, unsigned.
+__m128i spaceLanes(__m128i v) {
+    __m128i control = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+    __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control);
+    return _mm_or_si128(isControl, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+}
+
+std::uint64_t laneBits(__m128i lanes, unsigned quarter) {
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
+}
+
 // The hot read kernel: 64 bytes classified with SSE2, 16 at a time.
 ChunkMasks classify64(const unsigned char* bytes) {
-    const __m128i xs = _mm_set1_epi8('X');
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i four = _mm_set1_epi8(4);
     ChunkMasks m{0, 0};
     for (unsigned q = 0; q < 4; ++q) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * q));
-        // Tab to carriage return are 0x09..0x0D: v - 9 is at most 4, unsigned.
-        __m128i control = _mm_sub_epi8(v, tab);
-        __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, four), control);
-        __m128i isSpace = _mm_or_si128(isControl, _mm_cmpeq_epi8(v, blank));
-        auto shift = 16 * q;
-        m.x |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, xs)))} << shift;
-        m.space |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(isSpace))} << shift;
+        m.x |= laneBits(_mm_cmpeq_epi8(v, _mm_set1_epi8('X')), q);
+        m.space |= laneBits(spaceLanes(v), q);
     }
     return m;
 }
