@@ -8,7 +8,14 @@
 // a stretch holds matters. The count, over every side and every offset, is
 // written as one decimal line.
 
-#include <emmintrin.h>
+// GCC 12's AVX-512 header fills lanes from _mm512_undefined_epi32(), and
+// its uninitialized-use warnings then fire inside the header (GCC bug
+// 105593); they are silenced for the header's own lines only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -135,48 +142,42 @@ std::int64_t readN(Input& in) {
 
 // ---- the row as bits, with sampled prefix counts ----------------------------
 
-// One cache line: 384 tiles as bits (1 = "X"), the X count before the line,
-// and the X count before each of its words within the line. A prefix count
-// then costs one line and one popcount.
-struct alignas(64) prefixLine {
-    std::uint32_t xBefore;
-    std::uint16_t xInLine[6];
-    std::uint64_t bits[6];
-};
-static_assert(sizeof(prefixLine) == 64);
+// Tile k of the row is bit k % 64 of word k / 64, set for "X". Every block of
+// 512 tiles, one cache line of bits, has the X count before it sampled, so a
+// prefix count costs one sample and at most four popcounts.
+constexpr std::uint64_t tilesPerBlock = 512;
+constexpr std::uint64_t wordsPerBlock = tilesPerBlock / 64;
 
-constexpr std::uint64_t wordsPerLine = 6;
-constexpr std::uint64_t tilesPerLine = 64 * wordsPerLine;
-
-// The sampled table. Its pages come straight from the system, so that it
-// grows in place (mremap) without a second copy at the peak, and a failure
-// is seen as ENOMEM rather than a throw.
-struct Prefix {
-    prefixLine* lines = nullptr;
-    std::size_t capacity = 0;  // lines mapped
+// Both arrays come straight from the system: the bits grow in place (mremap)
+// without a second copy at the peak, and a failure is seen as ENOMEM rather
+// than a throw.
+struct Row {
+    std::uint64_t* words = nullptr;
+    std::size_t wordCapacity = 0;
+    std::uint32_t* xBefore = nullptr;  // per block, and one past the last
+    std::size_t blocks = 0;
 };
 
-// Room for `need` lines: doubling, but never past `most`, which covers the
-// whole row. Only lines that tiles have reached are ever asked for.
-void reserveLines(Prefix& prefix, std::size_t need, std::size_t most) {
-    if (need <= prefix.capacity) return;
-    std::size_t grown = std::max({need, prefix.capacity * 2, std::size_t{1} << 14});
-    grown = std::min(grown, most);
-    std::size_t bytes = grown * sizeof(prefixLine);
-    void* at = prefix.lines == nullptr
+// Blocks for n tiles. Prefix counts are asked for at indexes up to n, which
+// reads the block that holds n and the sample after it; a window of 64 bits
+// read from index n needs one word past that, inside the next block.
+std::size_t blocksFor(std::int64_t n) { return static_cast<std::size_t>(n) / tilesPerBlock + 2; }
+
+void* mapBytes(void* old, std::size_t oldBytes, std::size_t bytes) {
+    void* at = old == nullptr
                    ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                   : ::mremap(prefix.lines, prefix.capacity * sizeof(prefixLine), bytes, MREMAP_MAYMOVE);
+                   : ::mremap(old, oldBytes, bytes, MREMAP_MAYMOVE);
     if (at == MAP_FAILED) outOfMemory();
-    prefix.lines = static_cast<prefixLine*>(at);
-    prefix.capacity = grown;
+    return at;
 }
 
-// Lines for n tiles: prefix counts are asked for at indexes up to n, and the
-// sliding window reads one word past that.
-std::size_t linesFor(std::int64_t n) { return static_cast<std::size_t>(n) / tilesPerLine + 2; }
-
-std::uint64_t& word(const Prefix& prefix, std::uint64_t w) {
-    return prefix.lines[w / wordsPerLine].bits[w % wordsPerLine];
+// Room for `need` words: doubling, but never past `most`, which covers the
+// whole row. Only words that tiles have reached are ever asked for.
+void reserveWords(Row& row, std::size_t need, std::size_t most) {
+    if (need <= row.wordCapacity) return;
+    std::size_t grown = std::min(std::max({need, row.wordCapacity * 2, std::size_t{1} << 14}), most);
+    row.words = static_cast<std::uint64_t*>(mapBytes(row.words, row.wordCapacity * 8, grown * 8));
+    row.wordCapacity = grown;
 }
 
 // Tiles arrive a chunk at a time; whole words are stored as they fill.
@@ -185,12 +186,12 @@ struct Packer {
     std::uint64_t pending = 0;  // bits of the word being filled
 };
 
-void packBits(Prefix& prefix, Packer& packer, std::uint64_t xBits, unsigned count, std::size_t most) {
+void packBits(Row& row, Packer& packer, std::uint64_t xBits, unsigned count, std::size_t most) {
     unsigned used = packer.tiles % 64;
     packer.pending |= xBits << used;
     if (used + count >= 64) {
-        reserveLines(prefix, (packer.tiles / 64) / wordsPerLine + 1, most);
-        word(prefix, packer.tiles / 64) = packer.pending;
+        reserveWords(row, packer.tiles / 64 + 1, most);
+        row.words[packer.tiles / 64] = packer.pending;
         packer.pending = used == 0 ? 0 : xBits >> (64 - used);
     }
     packer.tiles += count;
@@ -235,7 +236,7 @@ ChunkMasks classifyShort(const unsigned char* bytes, std::size_t size) {
 
 // Packs the row bytes up to the first whitespace; returns how many were
 // tiles.
-std::size_t packTiles(Prefix& prefix, Packer& packer, const unsigned char* bytes, std::size_t size,
+std::size_t packTiles(Row& row, Packer& packer, const unsigned char* bytes, std::size_t size,
                       std::size_t most) {
     for (std::size_t at = 0; at < size; at += 64) {
         std::size_t left = size - at;
@@ -243,186 +244,482 @@ std::size_t packTiles(Prefix& prefix, Packer& packer, const unsigned char* bytes
         auto take = static_cast<unsigned>(std::min<std::size_t>(left, 64));
         if (m.space != 0) take = std::min(take, static_cast<unsigned>(std::countr_zero(m.space)));
         std::uint64_t keep = take == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << take) - 1;
-        packBits(prefix, packer, m.x & keep, take, most);
+        packBits(row, packer, m.x & keep, take, most);
         if (take < std::min<std::size_t>(left, 64)) return at + take;
     }
     return size;
 }
 
-// Fills in the sampled counts once every tile is stored.
-void sampleCounts(Prefix& prefix, std::size_t lineCount) {
+// Samples the X count before every block once every tile is stored.
+void sampleCounts(Row& row, std::size_t blocks) {
+    row.xBefore = static_cast<std::uint32_t*>(mapBytes(nullptr, 0, (blocks + 1) * sizeof(std::uint32_t)));
+    row.blocks = blocks;
     std::uint32_t total = 0;
-    for (std::size_t l = 0; l < lineCount; ++l) {
-        prefixLine& line = prefix.lines[l];
-        line.xBefore = total;
-        std::uint16_t within = 0;
-        for (std::uint64_t w = 0; w < wordsPerLine; ++w) {
-            line.xInLine[w] = within;
-            within = static_cast<std::uint16_t>(within + std::popcount(line.bits[w]));
-        }
-        total += within;
+    for (std::size_t b = 0; b <= blocks; ++b) {
+        row.xBefore[b] = total;
+        if (b == blocks) break;
+        for (std::uint64_t w = 0; w < wordsPerBlock; ++w)
+            total += static_cast<std::uint32_t>(std::popcount(row.words[b * wordsPerBlock + w]));
     }
 }
 
 // Reads the first n tiles of the row token straight into bits; the bytes
 // themselves are never kept. Memory grows only with the tiles that have
 // arrived, so a short row after a large n is reported as short.
-Prefix readRow(Input& in, std::int64_t n) {
-    Prefix prefix;
-    std::size_t most = linesFor(n);
-    reserveLines(prefix, 1, most);
+Row readRow(Input& in, std::int64_t n) {
+    Row row;
+    std::size_t blocks = blocksFor(n);
+    std::size_t most = blocks * wordsPerBlock;
+    reserveWords(row, 1, most);
     Packer packer;
     auto wanted = static_cast<std::uint64_t>(n);
     if (n > 0) skipSpace(in);
     while (packer.tiles < wanted && peek(in) >= 0) {
         std::size_t avail = std::min<std::uint64_t>(in.len - in.pos, wanted - packer.tiles);
-        std::size_t taken = packTiles(prefix, packer, in.buf.data() + in.pos, avail, most);
+        std::size_t taken = packTiles(row, packer, in.buf.data() + in.pos, avail, most);
         in.pos += taken;
         if (taken < avail) break;  // whitespace ended the token
     }
     if (packer.tiles < wanted)
         fail("the row has " + std::to_string(packer.tiles) + " tiles, fewer than n = " +
              std::to_string(n));
-    reserveLines(prefix, most, most);
-    word(prefix, packer.tiles / 64) = packer.pending;
-    sampleCounts(prefix, most);
-    return prefix;
+    reserveWords(row, most, most);
+    row.words[packer.tiles / 64] = packer.pending;
+    sampleCounts(row, blocks);
+    return row;
 }
 
-// The counts over the first i tiles.
-tile prefixAt(const Prefix& prefix, std::uint64_t i) {
-    const prefixLine& line = prefix.lines[i / tilesPerLine];
-    std::uint64_t within = i % tilesPerLine;
-    std::uint64_t below = (std::uint64_t{1} << (within % 64)) - 1;
-    auto x = static_cast<std::int32_t>(line.xBefore + line.xInLine[within / 64] +
-                                       static_cast<unsigned>(std::popcount(line.bits[within / 64] & below)));
-    return tile{x, static_cast<std::int32_t>(i) - x};
+// The counts over the first i tiles. The words between i and the nearer
+// sample are counted, so never more than four.
+[[gnu::always_inline]] inline tile prefixAt(const Row& row, std::uint64_t i) {
+    std::uint64_t block = i / tilesPerBlock;
+    std::uint64_t word = i / 64;
+    std::uint64_t bit = i % 64;
+    std::int64_t x;
+    if (word % wordsPerBlock < wordsPerBlock / 2) {
+        x = row.xBefore[block];
+        for (std::uint64_t w = block * wordsPerBlock; w < word; ++w) x += std::popcount(row.words[w]);
+        x += std::popcount(row.words[word] & ((std::uint64_t{1} << bit) - 1));
+    } else {
+        x = row.xBefore[block + 1];
+        for (std::uint64_t w = word + 1; w < (block + 1) * wordsPerBlock; ++w) x -= std::popcount(row.words[w]);
+        x -= std::popcount(row.words[word] & ~((std::uint64_t{1} << bit) - 1));
+    }
+    return tile{static_cast<std::int32_t>(x), static_cast<std::int32_t>(static_cast<std::int64_t>(i) - x)};
 }
+
+// Asks for the memory that prefixAt(i) will read, for an i that may be past
+// the row.
+[[gnu::always_inline]] inline void prefetchPrefix(const Row& row, std::uint64_t i) {
+    __builtin_prefetch(row.words + std::min<std::uint64_t>(i / 64, row.wordCapacity - 1));
+    __builtin_prefetch(row.xBefore + std::min<std::uint64_t>(i / tilesPerBlock, row.blocks));
+}
+
+// The 64 bits from bit k of w[0] on. Shifting the upper word by 63 - k and
+// then by 1 keeps both shifts below 64 when k is 0.
+[[gnu::always_inline]] inline std::uint64_t joinWords(const std::uint64_t* w, std::uint64_t k) {
+    return w[0] >> k | (w[1] << (63 - k)) << 1;
+}
+
+// The 64 tiles from i on, as bits.
+[[gnu::always_inline]] inline std::uint64_t bitsFrom(const Row& row, std::uint64_t i) {
+    return joinWords(row.words + i / 64, i % 64);
+}
+
+// ---- the match kernels -------------------------------------------------------
+
+// Each kernel takes the 64 tiles entering a stretch (from its end on) and
+// the 64 leaving it (from its start on), and two targets relative to the
+// stretch's X count. Bit k of the result is set when the X count after k
+// steps, the sum of entering minus leaving over the first k, equals a
+// target. The sums lie in -63 .. 63, so a target outside that is given as
+// noTarget, which no sum reaches, and every lane fits in a signed byte.
+constexpr std::int64_t noTarget = 127;
+
+// SSE2, 16 steps at a time: bits to 0 / -1 bytes, prefix sums by shifts.
+[[gnu::noinline]] std::uint64_t matchesSse2(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
+    const __m128i bitOfLane = _mm_set1_epi64x(static_cast<std::int64_t>(0x8040201008040201));
+    auto lanes = [&](std::uint64_t bits16) {
+        __m128i v = _mm_cvtsi32_si128(static_cast<int>(bits16));
+        v = _mm_unpacklo_epi8(v, v);
+        v = _mm_unpacklo_epi16(v, v);
+        v = _mm_unpacklo_epi32(v, v);  // byte 0 in lanes 0-7, byte 1 in lanes 8-15
+        return _mm_cmpeq_epi8(_mm_and_si128(v, bitOfLane), bitOfLane);
+    };
+    const __m128i targetA = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i targetB = _mm_set1_epi8(static_cast<char>(b));
+    std::uint64_t mask = 0;
+    __m128i before = _mm_setzero_si128();  // the sum before this quarter, in every lane
+    for (unsigned q = 0; q < 4; ++q) {
+        std::uint64_t e = entering >> (16 * q) & 0xFFFF;
+        std::uint64_t l = leaving >> (16 * q) & 0xFFFF;
+        __m128i step = _mm_sub_epi8(lanes(l), lanes(e));  // (-l) - (-e) = e - l
+        __m128i sum = _mm_add_epi8(step, _mm_slli_si128(step, 1));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+        __m128i seen = _mm_add_epi8(before, _mm_sub_epi8(sum, step));  // sums before each step
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(seen, targetA), _mm_cmpeq_epi8(seen, targetB));
+        mask |= laneBits(hit, q);
+        __m128i last = _mm_shufflehi_epi16(_mm_unpackhi_epi8(sum, sum), 0xFF);  // lane 15 in words 4-7
+        before = _mm_add_epi8(before, _mm_shuffle_epi32(last, 0xFF));
+    }
+    return mask;
+}
+
+
+// Bits to 0 / -1 bytes for AVX2: byte j of the 32 bits goes to lanes 8j .. 8j + 7.
+__attribute__((target("avx2"))) __m256i byteLanes(std::uint32_t bits) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bitOfLane = _mm256_set1_epi64x(static_cast<std::int64_t>(0x8040201008040201));
+    __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(v, bitOfLane), bitOfLane);
+}
+
+// AVX2, 32 steps at a time: prefix sums within each 128-bit lane, then the
+// low lane's total added to the high lane.
+[[gnu::noinline]] __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t matchesAvx2(std::uint64_t entering, std::uint64_t leaving,
+                                                                 std::int64_t a, std::int64_t b) {
+    const __m256i targetA = _mm256_set1_epi8(static_cast<char>(a));
+    const __m256i targetB = _mm256_set1_epi8(static_cast<char>(b));
+    std::uint64_t mask = 0;
+    std::int64_t before = 0;
+    for (unsigned half = 0; half < 2; ++half) {
+        auto e = static_cast<std::uint32_t>(entering >> (32 * half));
+        auto l = static_cast<std::uint32_t>(leaving >> (32 * half));
+        __m256i step = _mm256_sub_epi8(byteLanes(l), byteLanes(e));
+        __m256i sum = _mm256_add_epi8(step, _mm256_slli_si256(step, 1));
+        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 2));
+        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 4));
+        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 8));
+        __m256i lowTotal = _mm256_shuffle_epi8(sum, _mm256_set1_epi8(15));
+        sum = _mm256_add_epi8(sum, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+        __m256i seen = _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(before)), _mm256_sub_epi8(sum, step));
+        __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(seen, targetA), _mm256_cmpeq_epi8(seen, targetB));
+        mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hit))} << (32 * half);
+        before += std::popcount(e) - std::popcount(l);
+    }
+    return mask;
+}
+
+// AVX-512BW, all 64 steps at once: prefix sums within each 128-bit lane,
+// then the totals of the lanes below added in, one and two lanes up.
+[[gnu::noinline]] __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t matchesAvx512(std::uint64_t entering,
+                                                                                    std::uint64_t leaving,
+                                                                                    std::int64_t a, std::int64_t b) {
+    __m512i step = _mm512_sub_epi8(_mm512_movm_epi8(leaving), _mm512_movm_epi8(entering));
+    __m512i sum = _mm512_add_epi8(step, _mm512_bslli_epi128(step, 1));
+    sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 2));
+    sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 4));
+    sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 8));
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i below = _mm512_alignr_epi64(_mm512_shuffle_epi8(sum, _mm512_set1_epi8(15)), zero, 6);
+    below = _mm512_add_epi8(below, _mm512_alignr_epi64(below, zero, 6));
+    below = _mm512_add_epi8(below, _mm512_alignr_epi64(below, zero, 4));
+    __m512i seen = _mm512_sub_epi8(_mm512_add_epi8(sum, below), step);
+    return _mm512_cmpeq_epi8_mask(seen, _mm512_set1_epi8(static_cast<char>(a))) |
+           _mm512_cmpeq_epi8_mask(seen, _mm512_set1_epi8(static_cast<char>(b)));
+}
+
+using MatchKernel = std::uint64_t (*)(std::uint64_t, std::uint64_t, std::int64_t, std::int64_t);
+
+// A skim passes over whole chunks of 64 offsets in which neither target is
+// in reach, eight at a time, and stops at the first chunk where one is, or
+// where the nearer target is `within` or more away, so that a jump pays.
+// Its arguments are those of the slide: the words and shifts of the two
+// streams of tiles, the chunks left, and the distances a and b.
+struct Skim {
+    std::uint64_t chunks;
+    std::int64_t entered;  // X tiles that entered over them
+    std::int64_t left;     // X tiles that left
+};
+
+using SkimKernel = Skim (*)(const std::uint64_t*, std::uint64_t, const std::uint64_t*, std::uint64_t, std::uint64_t,
+                            std::int64_t, std::int64_t, std::int64_t);
+
+// Without wide vectors the slide steps every chunk itself.
+Skim skimNone(const std::uint64_t*, std::uint64_t, const std::uint64_t*, std::uint64_t, std::uint64_t, std::int64_t,
+              std::int64_t, std::int64_t) {
+    return Skim{0, 0, 0};
+}
+
+// Popcounts of the eight 64-bit lanes, from a table of nibbles, for
+// processors without the vector popcount.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) __m512i lanePopcounts(__m512i v) {
+    const __m512i nibbles = _mm512_set1_epi8(0x0F);
+    const __m512i table = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4));
+    __m512i low = _mm512_shuffle_epi8(table, _mm512_and_si512(v, nibbles));
+    __m512i high = _mm512_shuffle_epi8(table, _mm512_and_si512(_mm512_srli_epi16(v, 4), nibbles));
+    return _mm512_sad_epu8(_mm512_add_epi8(low, high), _mm512_setzero_si512());
+}
+
+// Lanes of 64 bits moved `by` lanes up, zeros below.
+#define LANES_UP(v, by) _mm512_maskz_alignr_epi64(static_cast<__mmask8>(0xFF << (by)), (v), (v), 8 - (by))
+
+// AVX-512, eight chunks at once: their 64-bit windows from the two
+// streams, their popcounts, the distances at the start of each chunk by a
+// prefix sum of the changes, and the reach of each chunk compared at once.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) Skim skimAvx512(
+    const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
+    std::uint64_t leavingShift, std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
+    const __m128i eRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(enteringShift));
+    const __m128i eLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - enteringShift));
+    const __m128i lRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(leavingShift));
+    const __m128i lLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - leavingShift));
+    const __m512i full = _mm512_set1_epi64(64);
+    Skim done{0, 0, 0};
+    for (; done.chunks + 8 <= chunks; done.chunks += 8) {
+        const std::uint64_t* e = enteringWords + done.chunks;
+        const std::uint64_t* l = leavingWords + done.chunks;
+        __m512i entering = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(e), eRight),
+                                           _mm512_sll_epi64(_mm512_loadu_si512(e + 1), eLeft));
+        __m512i leaving = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(l), lRight),
+                                          _mm512_sll_epi64(_mm512_loadu_si512(l + 1), lLeft));
+        __m512i in = lanePopcounts(entering);
+        __m512i out = lanePopcounts(leaving);
+        __m512i change = _mm512_sub_epi64(in, out);
+        __m512i sum = _mm512_add_epi64(change, LANES_UP(change, 1));
+        sum = _mm512_add_epi64(sum, LANES_UP(sum, 2));
+        sum = _mm512_add_epi64(sum, LANES_UP(sum, 4));
+        __m512i before = _mm512_sub_epi64(sum, change);
+        __m512i da = _mm512_sub_epi64(_mm512_set1_epi64(a), before);
+        __m512i db = _mm512_sub_epi64(_mm512_set1_epi64(b), before);
+        __m512i rise = _mm512_min_epi64(in, _mm512_sub_epi64(full, out));
+        __m512i fall = _mm512_sub_epi64(_mm512_setzero_si512(), _mm512_min_epi64(out, _mm512_sub_epi64(full, in)));
+        __mmask8 stop = (_mm512_cmple_epi64_mask(da, rise) & _mm512_cmpge_epi64_mask(da, fall)) |
+                        (_mm512_cmple_epi64_mask(db, rise) & _mm512_cmpge_epi64_mask(db, fall)) |
+                        _mm512_cmpge_epi64_mask(_mm512_min_epi64(_mm512_abs_epi64(da), _mm512_abs_epi64(db)),
+                                                _mm512_set1_epi64(within));
+        // Lanes before the first stop are passed over.
+        const auto pass = static_cast<__mmask8>(stop == 0 ? 0xFF : (1u << std::countr_zero(unsigned{stop})) - 1);
+        const std::int64_t entered = _mm512_mask_reduce_add_epi64(pass, in);
+        const std::int64_t leftX = _mm512_mask_reduce_add_epi64(pass, out);
+        done.entered += entered;
+        done.left += leftX;
+        a -= entered - leftX;
+        b -= entered - leftX;
+        if (stop != 0) {
+            done.chunks += static_cast<std::uint64_t>(std::popcount(unsigned{pass}));
+            break;
+        }
+    }
+    return done;
+}
+#undef LANES_UP
 
 // ---- count ---------------------------------------------------------------
 
 std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side - 2); }
 std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (side - 2); }
 
-// The X count of the stretch of `area` tiles at offset i. Its other count is
-// area minus that, and inner + outer = area, so matching the X count against
-// one size matches the other count against the other size.
-std::int64_t xIn(const Prefix& prefix, std::uint64_t i, std::uint64_t area) {
-    return prefixAt(prefix, i + area).xCount - prefixAt(prefix, i).xCount;
+// A distance beyond any count, for a direction with no target.
+constexpr std::int64_t noLimit = std::int64_t{1} << 40;
+
+// A jump expected to go at least this far is worth its two prefix counts;
+// nearer, stepping 64 offsets at a time is cheaper.
+constexpr std::uint64_t jumpFrom = 1024;
+
+// How many of `len` <= 64 offsets match, given the tiles entering and
+// leaving over them, `in` and `out` of them X, and the distances a and b
+// from the window's X count to the two targets. The count rises only as X
+// tiles enter and other tiles leave, and falls the other way, so a target
+// beyond that reach needs no kernel; -1 says so.
+template <MatchKernel matches>
+[[gnu::always_inline]] inline std::int64_t matchesAlong(std::uint64_t entering, std::uint64_t leaving, std::int64_t len,
+                                                        std::int64_t a, std::int64_t b, std::int64_t in,
+                                                        std::int64_t out) {
+    const std::int64_t rise = std::min(in, len - out);
+    const std::int64_t fall = std::min(out, len - in);
+    const bool reachA = a <= rise && a >= -fall;
+    const bool reachB = b <= rise && b >= -fall;
+    if (!reachA && !reachB) return -1;
+    const std::uint64_t keep = len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1;
+    return std::popcount(matches(entering, leaving, reachA ? a : noTarget, reachB ? b : noTarget) & keep);
 }
 
-// The 64 tiles from i on, as bits.
-std::uint64_t bitsFrom(const Prefix& prefix, std::uint64_t i) {
-    std::uint64_t low = word(prefix, i / 64) >> (i % 64);
-    return i % 64 == 0 ? low : low | word(prefix, i / 64 + 1) << (64 - i % 64);
-}
-
-// Below this distance from a target a jump gains less than sliding does.
-constexpr std::int64_t jumpFrom = 40;
-
-// Sliding eight offsets at a time. Over eight steps the X count changes by
-// e - l at each, where e and l are the entering and leaving tiles; the sums
-// before each step lie in -7 .. 7. A step pattern, the eight e - l written as
-// base-3 digits, indexes a table that holds, for each sum, how many of the
-// eight offsets see it (4 bits each). The index is base3[e] - base3[l] +
-// 3280, since 3280 is the sum of 3^k for k < 8.
-struct slideTable {
-    std::array<std::uint16_t, 256> base3;
-    std::array<std::uint64_t, 6561> seen;
+// One side's scan over its offsets. A stretch of `area` tiles at offset i
+// holds xEnd - xStart X tiles, the prefix counts at i + area and at i; as
+// inner + outer = area, matching the X count against one size matches the
+// other count against the other size.
+struct SideScan {
+    std::uint64_t area = 0;
+    std::int64_t inner = 0;
+    std::int64_t outer = 0;
+    std::uint64_t last = 0;  // the last offset
+    std::uint64_t i = 0;
+    std::int64_t xStart = 0;
+    std::int64_t xEnd = 0;
+    std::int64_t count = 0;
 };
 
-constexpr slideTable makeSlideTable() {
-    slideTable table{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        unsigned value = 0;
-        for (unsigned k = 0, power = 1; k < 8; ++k, power *= 3) value += ((byte >> k) & 1) * power;
-        table.base3[byte] = static_cast<std::uint16_t>(value);
-    }
-    for (unsigned index = 0; index < 6561; ++index) {
-        int sum = 0;
-        std::uint64_t seen = 0;
-        for (unsigned k = 0, digits = index; k < 8; ++k, digits /= 3) {
-            seen += std::uint64_t{1} << (4 * (sum + 7));
-            sum += static_cast<int>(digits % 3) - 1;
+SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
+    SideScan scan;
+    scan.area = static_cast<std::uint64_t>(side * side);
+    scan.inner = innerSize(side);
+    scan.outer = outerSize(side);
+    scan.last = static_cast<std::uint64_t>(n) - scan.area;
+    scan.xEnd = prefixAt(row, scan.area).xCount;
+    return scan;
+}
+
+bool finished(const SideScan& scan) { return scan.i > scan.last; }
+
+// The distance from the nearer target from which a jump pays: where the
+// jump that jumpSide tries reaches jumpFrom offsets.
+std::int64_t jumpDistance(const SideScan& scan) {
+    const std::int64_t x = scan.xEnd - scan.xStart;
+    const auto rare = static_cast<std::uint64_t>(std::min(x, static_cast<std::int64_t>(scan.area) - x) + 1);
+    return static_cast<std::int64_t>((4 * jumpFrom * rare + 3 * scan.area - 1) / (3 * scan.area));
+}
+
+// Jumps past offsets that cannot match, when the nearer target is at least
+// `from` away; false when it is nearer.
+//
+// Moving k offsets on, the X count rises by the X tiles that entered minus
+// those that left, so by at most the X tiles entering and at most the other
+// tiles leaving; it falls by at most the X tiles leaving and the other tiles
+// entering. Both counts grow with k, so when after k offsets one of each
+// pair is still short of the distance to the target in its direction, no
+// offset up to k can match. The k tried is 3/4 of the way to where the
+// rarer kind, arriving at the window's own rate, could close the distance.
+[[gnu::always_inline]] inline bool jumpSide(const Row& row, SideScan& scan, std::int64_t from) {
+    const std::int64_t x = scan.xEnd - scan.xStart;
+    const std::int64_t lo = std::min(scan.inner, scan.outer);
+    const std::int64_t hi = std::max(scan.inner, scan.outer);
+    const std::int64_t up = x < lo ? lo - x : x < hi ? hi - x : noLimit;
+    const std::int64_t down = x > hi ? x - hi : x > lo ? x - lo : noLimit;
+    const std::int64_t nearest = x == lo || x == hi ? 0 : std::min(up, down);
+    if (nearest < from || nearest == 0) return false;
+    // One more than the rarer kind, so that it is never 0; a double divides
+    // in a fraction of the time of a 64-bit integer.
+    const double rare = static_cast<double>(std::min(x, static_cast<std::int64_t>(scan.area) - x) + 1);
+    const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(nearest) * static_cast<double>(scan.area) / rare);
+    for (std::uint64_t k = std::min(reach, scan.last - scan.i);;) {
+        const std::int64_t xs = prefixAt(row, scan.i + k).xCount;
+        const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
+        const auto steps = static_cast<std::int64_t>(k);
+        const std::int64_t xEntered = xe - scan.xEnd;
+        const std::int64_t xLeft = xs - scan.xStart;
+        if ((xEntered < up || steps - xLeft < up) && (xLeft < down || steps - xEntered < down)) {
+            // Offsets i .. i + k cannot match; i + k is the next to look at, or past the last.
+            scan.i += scan.i + k == scan.last ? k + 1 : k;
+            scan.xStart = xs;
+            scan.xEnd = xe;
+            // The next jump is likely as long: fetch where it would land, so that it does not
+            // wait on memory.
+            prefetchPrefix(row, scan.i + k);
+            prefetchPrefix(row, scan.i + scan.area + k);
+            return true;
         }
-        table.seen[index] = seen;
+        // Fewer than `nearest` offsets on, the target is out of reach whatever the tiles.
+        k = std::max(k / 4, static_cast<std::uint64_t>(nearest - 1));
+        if (k == 0) return false;
     }
-    return table;
 }
 
-constexpr slideTable slideSteps = makeSlideTable();
-
-// How many of the eight offsets see the sum `wanted`.
-std::int64_t seenCount(std::uint64_t seen, std::int64_t wanted) {
-    auto slot = static_cast<std::uint64_t>(wanted + 7);
-    return slot < 15 ? static_cast<std::int64_t>((seen >> (4 * slot)) & 15) : 0;
-}
-
-// Slides the stretch over `len` <= 64 offsets from i: each step adds the tile
-// entering on the right and drops the one leaving on the left. x is the X
-// count at i on entry and at i + len on return.
-[[gnu::always_inline]] inline std::int64_t slide(const Prefix& prefix, std::uint64_t i, std::uint64_t len, std::uint64_t area,
-                   std::int64_t inner, std::int64_t outer, std::int64_t& x) {
-    std::uint64_t entering = bitsFrom(prefix, i + area);
-    std::uint64_t leaving = bitsFrom(prefix, i);
-    std::int64_t matches = 0;
-    std::uint64_t k = 0;
-    for (; k + 8 <= len; k += 8) {
-        auto e = static_cast<unsigned>(entering >> k & 255);
-        auto l = static_cast<unsigned>(leaving >> k & 255);
-        std::uint64_t seen = slideSteps.seen[slideSteps.base3[e] + 3280u - slideSteps.base3[l]];
-        matches += seenCount(seen, inner - x) + seenCount(seen, outer - x);
-        x += std::popcount(e) - std::popcount(l);
+// Steps the window 64 offsets at a time, counting the matches, for as long
+// as the nearer target stays within `slideWithin`, the distance from which
+// a jump pays, or over the shorter last chunk. The chunk bits are streamed
+// from the words at two fixed shifts, and a and b, the distances from the
+// window's X count to the targets, move with the count.
+template <MatchKernel matches, SkimKernel skim>
+[[gnu::always_inline]] inline void slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin) {
+    const std::uint64_t left = scan.last - scan.i + 1;
+    std::int64_t a = scan.inner - (scan.xEnd - scan.xStart);
+    std::int64_t b = scan.outer - (scan.xEnd - scan.xStart);
+    if (left < 64) {
+        const std::uint64_t keep = (std::uint64_t{1} << left) - 1;
+        const std::uint64_t entering = bitsFrom(row, scan.i + scan.area) & keep;
+        const std::uint64_t leaving = bitsFrom(row, scan.i) & keep;
+        scan.count += std::max<std::int64_t>(matchesAlong<matches>(entering, leaving, static_cast<std::int64_t>(left), a,
+                                                                   b, std::popcount(entering), std::popcount(leaving)),
+                                             0);
+        scan.i += left;
+        return;
     }
-    for (; k < len; ++k) {
-        matches += (x == inner) | (x == outer);
-        x += static_cast<std::int64_t>((entering >> k) & 1) - static_cast<std::int64_t>((leaving >> k) & 1);
-    }
-    return matches;
-}
-
-// The stretches of one side that match. One step moves the stretch one tile
-// and changes its X count by at most one, so from a count d away from both
-// targets none of the next d - 1 offsets can match: jump d at once. Near a
-// target, where jumps are short, slide instead.
-[[gnu::always_inline]] inline std::int64_t countSide(const Prefix& prefix, std::int64_t n, std::int64_t side) {
-    auto area = static_cast<std::uint64_t>(side * side);
-    std::int64_t inner = innerSize(side);
-    std::int64_t outer = outerSize(side);
-    std::uint64_t stretches = static_cast<std::uint64_t>(n) - area + 1;
+    const std::uint64_t chunks = left / 64;
+    const std::uint64_t* enteringWords = row.words + (scan.i + scan.area) / 64;
+    const std::uint64_t* leavingWords = row.words + scan.i / 64;
+    const std::uint64_t enteringShift = (scan.i + scan.area) % 64;
+    const std::uint64_t leavingShift = scan.i % 64;
+    std::int64_t entered = 0;
+    std::int64_t leftX = 0;
     std::int64_t count = 0;
-    std::int64_t x = xIn(prefix, 0, area);
-    for (std::uint64_t i = 0; i < stretches;) {
-        std::int64_t distance = std::min(std::abs(x - inner), std::abs(x - outer));
-        if (distance >= jumpFrom) {
-            i += static_cast<std::uint64_t>(distance);
-            if (i < stretches) x = xIn(prefix, i, area);
-        } else {
-            std::uint64_t len = std::min<std::uint64_t>(64, stretches - i);
-            count += slide(prefix, i, len, area, inner, outer, x);
-            i += len;
+    std::uint64_t c = 0;
+    for (bool reached = false;;) {
+        // After a chunk with a target in reach the next one likely has one too: no skim.
+        if (!reached) {
+            const Skim skimmed = skim(enteringWords + c, enteringShift, leavingWords + c, leavingShift, chunks - c, a, b,
+                                      slideWithin);
+            c += skimmed.chunks;
+            entered += skimmed.entered;
+            leftX += skimmed.left;
+            a -= skimmed.entered - skimmed.left;
+            b -= skimmed.entered - skimmed.left;
+            if (c == chunks) break;
         }
+        const std::uint64_t entering = joinWords(enteringWords + c, enteringShift);
+        const std::uint64_t leaving = joinWords(leavingWords + c, leavingShift);
+        const std::int64_t in = std::popcount(entering);
+        const std::int64_t out = std::popcount(leaving);
+        const std::int64_t found = matchesAlong<matches>(entering, leaving, 64, a, b, in, out);
+        reached = found >= 0;
+        count += std::max<std::int64_t>(found, 0);
+        entered += in;
+        leftX += out;
+        a -= in - out;
+        b -= in - out;
+        ++c;
+        if (c == chunks || std::min(std::abs(a), std::abs(b)) >= slideWithin) break;
     }
-    return count;
+    scan.count += count;
+    scan.xStart += leftX;
+    scan.xEnd += entered;
+    scan.i += 64 * c;
 }
 
 // Every stretch of every side from 3 up, counted by (side, offset).
-[[gnu::always_inline]] inline std::int64_t countAllSides(const Prefix& prefix, std::int64_t n) {
+template <MatchKernel matches, SkimKernel skim>
+[[gnu::always_inline]] inline std::int64_t countAllSides(const Row& row, std::int64_t n) {
     std::int64_t count = 0;
-    for (std::int64_t side = 3; side * side <= n; ++side) count += countSide(prefix, n, side);
+    for (std::int64_t side = 3; side * side <= n; ++side) {
+        SideScan scan = startSide(row, n, side);
+        while (!finished(scan)) {
+            const std::int64_t jumpAt = jumpDistance(scan);
+            if (!jumpSide(row, scan, jumpAt)) slideSide<matches, skim>(row, scan, jumpAt);
+        }
+        count += scan.count;
+    }
     return count;
 }
 
-// The count is compiled twice: for processors with a popcount instruction,
-// which every lookup leans on, and for the rest.
-__attribute__((target("popcnt"))) std::int64_t countWithPopcount(const Prefix& prefix, std::int64_t n) {
-    return countAllSides(prefix, n);
+// The count compiled once for each kind of processor, every call inlined
+// so that the whole loop uses its instructions: AVX-512, AVX2, a popcount
+// instruction, which every prefix count leans on, and plain x86-64.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx512(const Row& row,
+                                                                                         std::int64_t n) {
+    return countAllSides<matchesAvx512, skimAvx512>(row, n);
 }
 
-std::int64_t countPlain(const Prefix& prefix, std::int64_t n) { return countAllSides(prefix, n); }
+__attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
+    return countAllSides<matchesAvx2, skimNone>(row, n);
+}
 
-std::int64_t countFrames(const Prefix& prefix, std::int64_t n) {
-    return __builtin_cpu_supports("popcnt") ? countWithPopcount(prefix, n) : countPlain(prefix, n);
+__attribute__((target("popcnt"), flatten)) std::int64_t countPopcount(const Row& row, std::int64_t n) {
+    return countAllSides<matchesSse2, skimNone>(row, n);
+}
+
+__attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n) {
+    return countAllSides<matchesSse2, skimNone>(row, n);
+}
+
+std::int64_t countFrames(const Row& row, std::int64_t n) {
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    if (avx2 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return countAvx512(row, n);
+    if (avx2) return countAvx2(row, n);
+    if (__builtin_cpu_supports("popcnt")) return countPopcount(row, n);
+    return countPlain(row, n);
 }
 
 // ---- output --------------------------------------------------------------
@@ -446,8 +743,9 @@ int main() {
     std::set_new_handler(outOfMemory);
     Input in{STDIN_FILENO};
     std::int64_t n = readN(in);
-    Prefix prefix = readRow(in, n);
-    writeCount(countFrames(prefix, n));
-    ::munmap(prefix.lines, prefix.capacity * sizeof(prefixLine));
+    Row row = readRow(in, n);
+    writeCount(countFrames(row, n));
+    ::munmap(row.words, row.wordCapacity * sizeof(std::uint64_t));
+    ::munmap(row.xBefore, (row.blocks + 1) * sizeof(std::uint32_t));
     return 0;
 }
