@@ -81,4 +81,13 @@ std::string programName(const testing::TestParamInfo<Program>& info) { return in
 
 INSTANTIATE_TEST_SUITE_P(Programs, Fault, testing::ValuesIn(programs), programName);
 
+// The emulated runs cover the processors up to AVX2; the AVX-512 kernels
+// run only where this processor has AVX-512, and a machine without it says
+// so here rather than passing silently.
+TEST(ProcessorPaths, NativeRunsCoverAvx512) {
+    if (emulatedCpu() != nullptr) GTEST_SKIP() << "emulated run";
+    if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl"))
+        GTEST_SKIP() << "this processor has no AVX-512BW/VL and qemu emulates none: the AVX-512 kernels are not run";
+}
+
 }  // namespace

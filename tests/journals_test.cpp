@@ -1,6 +1,7 @@
 // journals, run as a user runs it: stdin bytes in; stdout, stderr and status out.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -172,6 +173,37 @@ TEST(JournalsDifferential, TokensAcrossBlockEdges) {
         }
     }
     std::remove(path.c_str());
+}
+
+// A regular file is mapped a window of 4 MiB at a time. A token of 9 MiB
+// crosses two window edges at each parity, read from an offset inside the
+// file; the offset is left at the whitespace byte that ends the token.
+TEST(JournalsInput, MappedFileFromAnOffsetAcrossWindows) {
+    std::mt19937_64 rng(11);
+    std::string path = testing::TempDir() + "journals_mapped_" + std::to_string(::getpid());
+    for (std::size_t lead = 0; lead < 2; ++lead) {
+        const std::string skipped = "b.b.b.b ";
+        std::string token = std::string(lead, 'a') + randomToken(rng, (std::size_t{9} << 20) + 5, 2);
+        std::ofstream(path, std::ios::binary) << skipped << token << " a.b.a.b";
+        int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, static_cast<off_t>(skipped.size()), SEEK_SET), static_cast<off_t>(skipped.size()));
+        RunOptions o;
+        o.stdinFd = fd;
+        expectOracle(token, run(journals, o), "lead " + std::to_string(lead));
+        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(skipped.size() + token.size()));
+        ::close(fd);
+    }
+    std::remove(path.c_str());
+}
+
+// A regular file of size 0 can still have content, as in /proc: it is read.
+TEST(JournalsInput, SizeZeroFileWithContent) {
+    RunOptions o;
+    o.stdinPath = "/proc/version";  // "Linux version ...": entries L, n, x
+    RunResult r = run(journals, o);
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(r.exitCode, 0);
 }
 
 TEST(JournalsInput, TokenInSmallPiecesWithPausesGivesTheSameCount) {

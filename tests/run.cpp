@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -22,7 +23,7 @@ void makePipe(int fds[2]) {
 }
 
 // Child side: only async-signal-safe calls between fork and exec.
-[[noreturn]] void startChild(const std::string& exe, const RunOptions& options, int in[2],
+[[noreturn]] void startChild(const std::string& exe, const char* cpu, const RunOptions& options, int in[2],
                              int out[2], int err[2]) {
     ::signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
     if (options.closeStdin) {
@@ -30,6 +31,8 @@ void makePipe(int fds[2]) {
     } else if (!options.stdinPath.empty()) {
         int fd = ::open(options.stdinPath.c_str(), O_RDONLY);
         if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(126);
+    } else if (options.stdinFd >= 0) {
+        if (::dup2(options.stdinFd, STDIN_FILENO) < 0) ::_exit(126);
     } else if (::dup2(in[0], STDIN_FILENO) < 0) {
         ::_exit(126);
     }
@@ -44,7 +47,10 @@ void makePipe(int fds[2]) {
         rlimit limit{options.addressSpace, options.addressSpace};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
-    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    if (cpu != nullptr)
+        ::execlp("qemu-x86_64", "qemu-x86_64", "-cpu", cpu, exe.c_str(), static_cast<char*>(nullptr));
+    else
+        ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
 }
 
@@ -121,15 +127,17 @@ RunResult run(const std::string& exe, const RunOptions& options) {
         ::close(out[0]);
         out[0] = -1;
     }
+    // Read before the fork: the child may only make async-signal-safe calls.
+    const char* cpu = emulatedCpu();
     pid_t pid = ::fork();
     if (pid < 0) throwErrno("fork");
-    if (pid == 0) startChild(exe, options, in, out, err);
+    if (pid == 0) startChild(exe, cpu, options, in, out, err);
 
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
     std::thread writer;
-    if (options.closeStdin || !options.stdinPath.empty()) ::close(in[1]);
+    if (options.closeStdin || !options.stdinPath.empty() || options.stdinFd >= 0) ::close(in[1]);
     else writer = std::thread(feed, in[1], std::cref(options));
 
     RunResult result;
@@ -148,6 +156,11 @@ RunResult run(const std::string& exe, const RunOptions& options) {
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
+}
+
+const char* emulatedCpu() {
+    const char* cpu = std::getenv("RUN_CPU");
+    return cpu != nullptr && *cpu != 0 ? cpu : nullptr;
 }
 
 RunResult run(const std::string& exe, const std::string& input) {

@@ -21,6 +21,9 @@ struct RunOptions {
     // Instead of a pipe: stdin opened from this path, or closed altogether.
     std::string stdinPath;
     bool closeStdin = false;
+    // Instead of a pipe: this open descriptor, shared with the caller, who
+    // then sees where the program left its offset.
+    int stdinFd = -1;
     // Instead of a pipe: stdout opened for writing on this path.
     std::string stdoutPath;
     // stdout is a pipe whose reader has already gone, as in `| head -c0`.
@@ -39,5 +42,10 @@ struct RunResult {
     int signal = 0;     // the signal that ended it, or 0
 };
 
+// Under RUN_CPU=MODEL the program runs in qemu-x86_64 as that processor
+// model (Conroe, Nehalem, max), so that the kernels it picks for older
+// processors run here too.
 RunResult run(const std::string& exe, const RunOptions& options = {});
+// The model that RUN_CPU names, or null.
+const char* emulatedCpu();
 RunResult run(const std::string& exe, const std::string& input);
