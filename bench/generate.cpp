@@ -6,7 +6,9 @@
 // patio shapes: random-0.5 random-0.1 random-0.9 random-0.02 random-0.98
 //   (X density), all-x, periodic (a period of 9 holding one X), matching
 //   (every stretch of side 35 matches), drift (the density drifts slowly
-//   through all values, so that many sides come close to matching).
+//   through all values, so that many sides come close to matching),
+//   blocks-R (runs of R X tiles and R others in turn; blocks-4096 is the
+//   slowest row found for patio).
 // journals shapes: random-2 random-256 (letters), runs-4 runs-64 runs-4096
 //   (runs of about that length), repeated (one byte).
 
@@ -67,6 +69,12 @@ void patio(const std::string& shape, std::uint64_t n, std::mt19937_64& rng) {
         std::fill(period.begin(), period.begin() + 136, 'X');
         std::shuffle(period.begin(), period.end(), rng);
         emit(n, [&](std::uint64_t i) { return period[i % period.size()]; });
+    } else if (shape.rfind("blocks-", 0) == 0) {
+        // Runs of R X tiles and R others in turn: the window counts of
+        // every side swing by up to R around half, so for sides up to about
+        // sqrt(R) a target stays within reach of every 64 offsets.
+        std::uint64_t run = std::strtoull(shape.c_str() + 7, nullptr, 10);
+        emit(n, [&](std::uint64_t i) { return (i / run) % 2 == 0 ? 'X' : 'O'; });
     } else if (shape == "drift") {
         // The density sweeps 0 -> 1 -> 0 a few times, slowly.
         double sweeps = 4.0;
