@@ -468,10 +468,19 @@ __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) Skim skimAvx51
     const __m128i lRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(leavingShift));
     const __m128i lLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - leavingShift));
     const __m512i full = _mm512_set1_epi64(64);
-    Skim done{0, 0, 0};
-    for (; done.chunks + 8 <= chunks; done.chunks += 8) {
-        const std::uint64_t* e = enteringWords + done.chunks;
-        const std::uint64_t* l = leavingWords + done.chunks;
+    const __m512i far = _mm512_set1_epi64(within);
+    const __m512i last = _mm512_set1_epi64(7);
+    // The distances at the start of the group, in every lane, and the X
+    // tiles that entered and left over the groups passed, lane by lane.
+    __m512i da = _mm512_set1_epi64(a);
+    __m512i db = _mm512_set1_epi64(b);
+    __m512i entered = _mm512_setzero_si512();
+    __m512i leftX = _mm512_setzero_si512();
+    std::uint64_t c = 0;
+    __mmask8 pass = 0;
+    for (; c + 8 <= chunks; c += 8) {
+        const std::uint64_t* e = enteringWords + c;
+        const std::uint64_t* l = leavingWords + c;
         __m512i entering = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(e), eRight),
                                            _mm512_sll_epi64(_mm512_loadu_si512(e + 1), eLeft));
         __m512i leaving = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(l), lRight),
@@ -483,28 +492,28 @@ __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) Skim skimAvx51
         sum = _mm512_add_epi64(sum, LANES_UP(sum, 2));
         sum = _mm512_add_epi64(sum, LANES_UP(sum, 4));
         __m512i before = _mm512_sub_epi64(sum, change);
-        __m512i da = _mm512_sub_epi64(_mm512_set1_epi64(a), before);
-        __m512i db = _mm512_sub_epi64(_mm512_set1_epi64(b), before);
+        __m512i ca = _mm512_sub_epi64(da, before);
+        __m512i cb = _mm512_sub_epi64(db, before);
         __m512i rise = _mm512_min_epi64(in, _mm512_sub_epi64(full, out));
         __m512i fall = _mm512_sub_epi64(_mm512_setzero_si512(), _mm512_min_epi64(out, _mm512_sub_epi64(full, in)));
-        __mmask8 stop = (_mm512_cmple_epi64_mask(da, rise) & _mm512_cmpge_epi64_mask(da, fall)) |
-                        (_mm512_cmple_epi64_mask(db, rise) & _mm512_cmpge_epi64_mask(db, fall)) |
-                        _mm512_cmpge_epi64_mask(_mm512_min_epi64(_mm512_abs_epi64(da), _mm512_abs_epi64(db)),
-                                                _mm512_set1_epi64(within));
-        // Lanes before the first stop are passed over.
-        const auto pass = static_cast<__mmask8>(stop == 0 ? 0xFF : (1u << std::countr_zero(unsigned{stop})) - 1);
-        const std::int64_t entered = _mm512_mask_reduce_add_epi64(pass, in);
-        const std::int64_t leftX = _mm512_mask_reduce_add_epi64(pass, out);
-        done.entered += entered;
-        done.left += leftX;
-        a -= entered - leftX;
-        b -= entered - leftX;
+        __mmask8 stop = (_mm512_cmple_epi64_mask(ca, rise) & _mm512_cmpge_epi64_mask(ca, fall)) |
+                        (_mm512_cmple_epi64_mask(cb, rise) & _mm512_cmpge_epi64_mask(cb, fall)) |
+                        _mm512_cmpge_epi64_mask(_mm512_min_epi64(_mm512_abs_epi64(ca), _mm512_abs_epi64(cb)), far);
         if (stop != 0) {
-            done.chunks += static_cast<std::uint64_t>(std::popcount(unsigned{pass}));
+            // Lanes before the first stop are passed over.
+            pass = static_cast<__mmask8>((1u << std::countr_zero(unsigned{stop})) - 1);
+            entered = _mm512_mask_add_epi64(entered, pass, entered, in);
+            leftX = _mm512_mask_add_epi64(leftX, pass, leftX, out);
             break;
         }
+        entered = _mm512_add_epi64(entered, in);
+        leftX = _mm512_add_epi64(leftX, out);
+        const __m512i total = _mm512_permutexvar_epi64(last, sum);
+        da = _mm512_sub_epi64(da, total);
+        db = _mm512_sub_epi64(db, total);
     }
-    return done;
+    return Skim{c + static_cast<std::uint64_t>(std::popcount(unsigned{pass})), _mm512_reduce_add_epi64(entered),
+                _mm512_reduce_add_epi64(leftX)};
 }
 #undef LANES_UP
 
@@ -518,7 +527,7 @@ constexpr std::int64_t noLimit = std::int64_t{1} << 40;
 
 // A jump expected to go at least this far is worth its two prefix counts;
 // nearer, stepping 64 offsets at a time is cheaper.
-constexpr std::uint64_t jumpFrom = 1024;
+constexpr double jumpFrom = 1024;
 
 // How many of `len` <= 64 offsets match, given the tiles entering and
 // leaving over them, `in` and `out` of them X, and the distances a and b
@@ -551,6 +560,7 @@ struct SideScan {
     std::int64_t xStart = 0;
     std::int64_t xEnd = 0;
     std::int64_t count = 0;
+    double jumpScale = 0;  // jumpDistance per tile of the rarer kind
 };
 
 SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
@@ -560,6 +570,7 @@ SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
     scan.outer = outerSize(side);
     scan.last = static_cast<std::uint64_t>(n) - scan.area;
     scan.xEnd = prefixAt(row, scan.area).xCount;
+    scan.jumpScale = 4.0 * jumpFrom / (3.0 * static_cast<double>(scan.area));
     return scan;
 }
 
@@ -569,8 +580,8 @@ bool finished(const SideScan& scan) { return scan.i > scan.last; }
 // jump that jumpSide tries reaches jumpFrom offsets.
 std::int64_t jumpDistance(const SideScan& scan) {
     const std::int64_t x = scan.xEnd - scan.xStart;
-    const auto rare = static_cast<std::uint64_t>(std::min(x, static_cast<std::int64_t>(scan.area) - x) + 1);
-    return static_cast<std::int64_t>((4 * jumpFrom * rare + 3 * scan.area - 1) / (3 * scan.area));
+    const auto rare = static_cast<double>(std::min(x, static_cast<std::int64_t>(scan.area) - x) + 1);
+    return static_cast<std::int64_t>(rare * scan.jumpScale) + 1;
 }
 
 // Jumps past offsets that cannot match, when the nearer target is at least
