@@ -186,11 +186,11 @@ struct Packer {
     std::uint64_t pending = 0;  // bits of the word being filled
 };
 
-void packBits(Row& row, Packer& packer, std::uint64_t xBits, unsigned count, std::size_t most) {
+[[gnu::always_inline]] inline void packBits(Row& row, Packer& packer, std::uint64_t xBits, unsigned count, std::size_t most) {
     unsigned used = packer.tiles % 64;
     packer.pending |= xBits << used;
     if (used + count >= 64) {
-        reserveWords(row, packer.tiles / 64 + 1, most);
+        if (packer.tiles / 64 >= row.wordCapacity) reserveWords(row, packer.tiles / 64 + 1, most);
         row.words[packer.tiles / 64] = packer.pending;
         packer.pending = used == 0 ? 0 : xBits >> (64 - used);
     }
@@ -214,8 +214,12 @@ std::uint64_t laneBits(__m128i lanes, unsigned quarter) {
     return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
 }
 
-// The hot read kernel: 64 bytes classified with SSE2, 16 at a time.
-ChunkMasks classify64(const unsigned char* bytes) {
+// The read kernels classify 64 bytes at a time: which are "X" and which
+// are whitespace.
+using ClassifyKernel = ChunkMasks (*)(const unsigned char*);
+
+// SSE2, 16 bytes at a time.
+[[gnu::always_inline]] inline ChunkMasks classifySse2(const unsigned char* bytes) {
     ChunkMasks m{0, 0};
     for (unsigned q = 0; q < 4; ++q) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * q));
@@ -224,6 +228,36 @@ ChunkMasks classify64(const unsigned char* bytes) {
     }
     return m;
 }
+
+// A byte is whitespace when the table entry for its low nibble is the byte
+// itself: space is the only whitespace byte with nibble 0, and tab to
+// carriage return the only ones with nibbles 9 to 13. Every other entry is
+// a byte of another nibble, and bytes from 0x80 look up 0.
+#define SPACE_TABLE 0x20, 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0
+
+// AVX2, 32 bytes at a time, whitespace by table lookup.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) ChunkMasks classifyAvx2(const unsigned char* bytes) {
+    const __m256i table = _mm256_setr_epi8(SPACE_TABLE, SPACE_TABLE);
+    ChunkMasks m{0, 0};
+    for (unsigned half = 0; half < 2; ++half) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * half));
+        const auto x = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('X'))));
+        const auto space =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v)));
+        m.x |= std::uint64_t{x} << (32 * half);
+        m.space |= std::uint64_t{space} << (32 * half);
+    }
+    return m;
+}
+
+// AVX-512, all 64 bytes straight to masks.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) ChunkMasks classifyAvx512(const unsigned char* bytes) {
+    const __m512i table = _mm512_broadcast_i32x4(_mm_setr_epi8(SPACE_TABLE));
+    __m512i v = _mm512_loadu_si512(bytes);
+    return ChunkMasks{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('X')),
+                      _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v)};
+}
+#undef SPACE_TABLE
 
 ChunkMasks classifyShort(const unsigned char* bytes, std::size_t size) {
     ChunkMasks m{0, 0};
@@ -236,9 +270,23 @@ ChunkMasks classifyShort(const unsigned char* bytes, std::size_t size) {
 
 // Packs the row bytes up to the first whitespace; returns how many were
 // tiles.
-std::size_t packTiles(Row& row, Packer& packer, const unsigned char* bytes, std::size_t size,
-                      std::size_t most) {
-    for (std::size_t at = 0; at < size; at += 64) {
+template <ClassifyKernel classify64>
+[[gnu::always_inline]] inline std::size_t packTiles(Row& row, Packer& packer, const unsigned char* bytes,
+                                                    std::size_t size, std::size_t most) {
+    // Whole chunks without whitespace each fill one word: the bits pending
+    // below it, then the chunk's, whose top `used` bits wait for the next.
+    const unsigned used = packer.tiles % 64;
+    std::size_t at = 0;
+    for (; at + 64 <= size; at += 64) {
+        const ChunkMasks m = classify64(bytes + at);
+        if (m.space != 0) break;
+        const std::uint64_t word = packer.tiles / 64;
+        if (word >= row.wordCapacity) reserveWords(row, word + 1, most);
+        row.words[word] = packer.pending | m.x << used;
+        packer.pending = used == 0 ? 0 : m.x >> (64 - used);
+        packer.tiles += 64;
+    }
+    for (; at < size; at += 64) {
         std::size_t left = size - at;
         ChunkMasks m = left >= 64 ? classify64(bytes + at) : classifyShort(bytes + at, left);
         auto take = static_cast<unsigned>(std::min<std::size_t>(left, 64));
@@ -251,7 +299,7 @@ std::size_t packTiles(Row& row, Packer& packer, const unsigned char* bytes, std:
 }
 
 // Samples the X count before every block once every tile is stored.
-void sampleCounts(Row& row, std::size_t blocks) {
+[[gnu::always_inline]] inline void sampleCounts(Row& row, std::size_t blocks) {
     row.xBefore = static_cast<std::uint32_t*>(mapBytes(nullptr, 0, (blocks + 1) * sizeof(std::uint32_t)));
     row.blocks = blocks;
     std::uint32_t total = 0;
@@ -266,7 +314,8 @@ void sampleCounts(Row& row, std::size_t blocks) {
 // Reads the first n tiles of the row token straight into bits; the bytes
 // themselves are never kept. Memory grows only with the tiles that have
 // arrived, so a short row after a large n is reported as short.
-Row readRow(Input& in, std::int64_t n) {
+template <ClassifyKernel classify64>
+[[gnu::always_inline]] inline Row readRow(Input& in, std::int64_t n) {
     Row row;
     std::size_t blocks = blocksFor(n);
     std::size_t most = blocks * wordsPerBlock;
@@ -276,7 +325,7 @@ Row readRow(Input& in, std::int64_t n) {
     if (n > 0) skipSpace(in);
     while (packer.tiles < wanted && peek(in) >= 0) {
         std::size_t avail = std::min<std::uint64_t>(in.len - in.pos, wanted - packer.tiles);
-        std::size_t taken = packTiles(row, packer, in.buf.data() + in.pos, avail, most);
+        std::size_t taken = packTiles<classify64>(row, packer, in.buf.data() + in.pos, avail, most);
         in.pos += taken;
         if (taken < avail) break;  // whitespace ended the token
     }
@@ -288,6 +337,21 @@ Row readRow(Input& in, std::int64_t n) {
     sampleCounts(row, blocks);
     return row;
 }
+
+// The read compiled once for each kind of processor, as the count is below.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) Row readRowAvx512(Input& in, std::int64_t n) {
+    return readRow<classifyAvx512>(in, n);
+}
+
+__attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) Row readRowAvx2(Input& in, std::int64_t n) {
+    return readRow<classifyAvx2>(in, n);
+}
+
+__attribute__((target("popcnt"), flatten)) Row readRowPopcount(Input& in, std::int64_t n) {
+    return readRow<classifySse2>(in, n);
+}
+
+__attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return readRow<classifySse2>(in, n); }
 
 // The counts over the first i tiles. The words between i and the nearer
 // sample are counted, so never more than four.
@@ -725,11 +789,34 @@ __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n)
     return countAllSides<matchesSse2, skimNone>(row, n);
 }
 
-std::int64_t countFrames(const Row& row, std::int64_t n) {
+// The kinds of processor that the read and the count are compiled for.
+enum class Processor { plain, popcount, avx2, avx512 };
+
+Processor processor() {
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    if (avx2 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return countAvx512(row, n);
-    if (avx2) return countAvx2(row, n);
-    if (__builtin_cpu_supports("popcnt")) return countPopcount(row, n);
+    if (avx2 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return Processor::avx512;
+    if (avx2) return Processor::avx2;
+    if (__builtin_cpu_supports("popcnt")) return Processor::popcount;
+    return Processor::plain;
+}
+
+Row readRowOn(Processor kind, Input& in, std::int64_t n) {
+    switch (kind) {
+        case Processor::avx512: return readRowAvx512(in, n);
+        case Processor::avx2: return readRowAvx2(in, n);
+        case Processor::popcount: return readRowPopcount(in, n);
+        case Processor::plain: break;
+    }
+    return readRowPlain(in, n);
+}
+
+std::int64_t countFramesOn(Processor kind, const Row& row, std::int64_t n) {
+    switch (kind) {
+        case Processor::avx512: return countAvx512(row, n);
+        case Processor::avx2: return countAvx2(row, n);
+        case Processor::popcount: return countPopcount(row, n);
+        case Processor::plain: break;
+    }
     return countPlain(row, n);
 }
 
@@ -754,8 +841,9 @@ int main() {
     std::set_new_handler(outOfMemory);
     Input in{STDIN_FILENO};
     std::int64_t n = readN(in);
-    Row row = readRow(in, n);
-    writeCount(countFrames(row, n));
+    const Processor kind = processor();
+    Row row = readRowOn(kind, in, n);
+    writeCount(countFramesOn(kind, row, n));
     ::munmap(row.words, row.wordCapacity * sizeof(std::uint64_t));
     ::munmap(row.xBefore, (row.blocks + 1) * sizeof(std::uint32_t));
     return 0;
