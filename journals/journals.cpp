@@ -111,6 +111,14 @@ std::uint64_t entryBits(const Scan& scan) {
     return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
 }
 
+// Mapped input comes from memory, not from a copy just made, and the
+// processor's own prefetch stops at every page: ask for the bytes 8 KiB
+// ahead. The address is formed as an integer, since it may lie past the
+// bytes, and a prefetch never faults.
+[[gnu::always_inline]] inline void prefetchAhead(const unsigned char* bytes, std::size_t at) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(bytes) + at + 8192));
+}
+
 // SSE2, 16 bytes at a time; the whitespace test is one OR and one movemask.
 [[gnu::always_inline]] inline std::size_t chunksSse2(Scan& scan, const unsigned char* bytes, std::size_t size) {
     const std::uint64_t entries = entryBits(scan);
@@ -150,6 +158,7 @@ __attribute__((target("avx2,popcnt"))) std::size_t chunksAvx2(Scan& scan, const 
     std::uint64_t runs = 0;
     std::size_t at = 0;
     for (; at + 64 <= size; at += 64) {
+        prefetchAhead(bytes, at);
         __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
         __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 32));
         __m256i spaces = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, low), low),
@@ -182,6 +191,7 @@ __attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t chunksAvx51
         std::popcount(startsIn(_mm512_cmpeq_epi8_mask(v, reference), entries, carry)));
     std::size_t at = 64;
     for (; at + 64 <= size; at += 64) {
+        prefetchAhead(bytes, at);
         v = _mm512_loadu_si512(bytes + at);
         if (_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v) != 0) break;
         __mmask64 before = _mm512_mask_cmpeq_epi8_mask(entries, _mm512_loadu_si512(bytes + at - 2), reference);

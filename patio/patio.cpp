@@ -398,6 +398,8 @@ __attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return re
 // steps, the sum of entering minus leaving over the first k, equals a
 // target. The sums lie in -63 .. 63, so a target outside that is given as
 // noTarget, which no sum reaches, and every lane fits in a signed byte.
+// They are kept out of line: most chunks need none, and the slide loop
+// around them then keeps its state in registers.
 constexpr std::int64_t noTarget = 127;
 
 // SSE2, 16 steps at a time: bits to 0 / -1 bytes, prefix sums by shifts.
