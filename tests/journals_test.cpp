@@ -206,6 +206,43 @@ TEST(JournalsInput, SizeZeroFileWithContent) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// The token is scanned 64 bytes at a time from the byte after the
+// reference, 16 or 32 or 64 at once: whitespace that is the only one in its
+// chunk, at each quarter of the first three chunks, each whitespace byte in
+// turn, from a pipe and from a file.
+TEST(JournalsDifferential, WhitespaceAtEachQuarterOfAChunk) {
+    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215));
+    std::string path = testing::TempDir() + "journals_quarters_" + std::to_string(::getpid());
+    std::size_t turn = 0;
+    for (std::size_t chunk = 0; chunk < 3; ++chunk) {
+        for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+            std::string input = "a" + randomToken(rng, 64 * chunk + 16 * quarter, 2);
+            input += whitespace[turn++ % whitespace.size()];
+            input += randomToken(rng, 150, 2);
+            std::string where = "chunk " + std::to_string(chunk) + " quarter " + std::to_string(quarter);
+            expectOracle(input, run(journals, input), where + " from a pipe");
+            std::ofstream(path, std::ios::binary) << input;
+            RunOptions o;
+            o.stdinPath = path;
+            expectOracle(input, run(journals, o), where + " from a file");
+        }
+    }
+    std::remove(path.c_str());
+}
+
+// The last read returns a single byte, the entry that starts the only run.
+TEST(JournalsInput, LastReadOfOneByte) {
+    RunOptions o;
+    std::string equal;
+    for (int i = 0; i < 100; ++i) equal += "a.";
+    o.input = equal + "b";  // b at offset 200
+    o.chunk = 200;
+    o.pause = std::chrono::milliseconds(20);
+    RunResult r = run(journals, o);
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
 TEST(JournalsInput, TokenInSmallPiecesWithPausesGivesTheSameCount) {
     std::mt19937_64 rng(7);
     RunOptions o;

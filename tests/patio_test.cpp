@@ -90,6 +90,10 @@ const Case cases[] = {
     {"missing_row", "9", "", shortRow(0, 9), 1},
     {"missing_row_newline", "9\n", "", shortRow(0, 9), 1},
     {"row_cut_by_whitespace", "9 XXXX XXXXO", "", shortRow(4, 9), 1},
+    // the row is read 64 bytes at a time: whitespace that opens a whole chunk
+    {"row_cut_at_second_chunk", "200 " + std::string(64, 'X') + " " + std::string(200, 'X'), "", shortRow(64, 200), 1},
+    {"row_cut_at_third_chunk", "200 " + std::string(128, 'O') + "\t" + std::string(200, 'X'), "", shortRow(128, 200),
+     1},
     {"short_row_after_largest_n", "2147483647 XXXXOXXXX", "", shortRow(9, 2147483647), 1},
 };
 
