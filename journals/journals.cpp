@@ -223,28 +223,32 @@ std::size_t scanBytes(Scan& scan, const unsigned char* bytes, std::size_t size) 
 // Scans the token bytes that follow the reference. A run is counted where it
 // starts: at an entry that differs from the reference after one that
 // equalled it. Returns the offset of the whitespace byte that ends the
-// token, or size when the token goes on. One copy for each kind of
-// processor: AVX-512, AVX2, SSE2 with a popcount instruction, and plain
-// x86-64.
+// token, or size when the token goes on.
+using ChunkKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
+
+template <ChunkKernel chunks>
+[[gnu::always_inline]] inline std::size_t scanToken(Scan& scan, const unsigned char* bytes, std::size_t size) {
+    std::size_t done = chunks(scan, bytes, size);
+    return done + scanBytes(scan, bytes + done, size - done);
+}
+
+// One copy for each kind of processor: AVX-512, AVX2, SSE2 with a popcount
+// instruction, and plain x86-64.
 __attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t scanAvx512(Scan& scan, const unsigned char* bytes,
                                                                               std::size_t size) {
-    std::size_t done = chunksAvx512(scan, bytes, size);
-    return done + scanBytes(scan, bytes + done, size - done);
+    return scanToken<chunksAvx512>(scan, bytes, size);
 }
 
 __attribute__((target("avx2,popcnt"))) std::size_t scanAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
-    std::size_t done = chunksAvx2(scan, bytes, size);
-    return done + scanBytes(scan, bytes + done, size - done);
+    return scanToken<chunksAvx2>(scan, bytes, size);
 }
 
 __attribute__((target("popcnt"))) std::size_t scanPopcount(Scan& scan, const unsigned char* bytes, std::size_t size) {
-    std::size_t done = chunksSse2(scan, bytes, size);
-    return done + scanBytes(scan, bytes + done, size - done);
+    return scanToken<chunksSse2>(scan, bytes, size);
 }
 
 std::size_t scanPlain(Scan& scan, const unsigned char* bytes, std::size_t size) {
-    std::size_t done = chunksSse2(scan, bytes, size);
-    return done + scanBytes(scan, bytes + done, size - done);
+    return scanToken<chunksSse2>(scan, bytes, size);
 }
 
 using ScanKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
@@ -279,6 +283,12 @@ std::size_t feed(Reader& reader, const unsigned char* bytes, std::size_t size) {
     return at + reader.scanChunk(reader.scan, bytes + at, size - at);
 }
 
+// Moves the offset of standard input, a regular file, to `offset`.
+void seekInput(std::uint64_t offset) {
+    if (::lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET) < 0)
+        failWithErrno("cannot read standard input", errno);
+}
+
 // A regular file is mapped a window at a time instead of copied by read:
 // the copy costs more than the scan. Windows are unmapped as they are done,
 // so memory stays at one window. A file of size 0 may still have content
@@ -300,8 +310,7 @@ bool feedMapped(Reader& reader) {
                           static_cast<off_t>(base));
         if (at == MAP_FAILED) {
             // Not mappable after all: read on from here.
-            if (::lseek(STDIN_FILENO, static_cast<off_t>(from), SEEK_SET) < 0)
-                failWithErrno("cannot read standard input", errno);
+            seekInput(from);
             return false;
         }
         const auto* bytes = static_cast<const unsigned char*>(at) + (from - base);
@@ -310,13 +319,11 @@ bool feedMapped(Reader& reader) {
         ::munmap(at, length);
         from += took;
         if (took < want) {
-            if (::lseek(STDIN_FILENO, static_cast<off_t>(from), SEEK_SET) < 0)
-                failWithErrno("cannot read standard input", errno);
+            seekInput(from);
             return true;
         }
     }
-    if (::lseek(STDIN_FILENO, static_cast<off_t>(size), SEEK_SET) < 0)
-        failWithErrno("cannot read standard input", errno);
+    seekInput(size);
     return false;
 }
 

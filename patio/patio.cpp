@@ -642,12 +642,16 @@ SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
 
 bool finished(const SideScan& scan) { return scan.i > scan.last; }
 
-// The distance from the nearer target from which a jump pays: where the
-// jump that jumpSide tries reaches jumpFrom offsets.
-std::int64_t jumpDistance(const SideScan& scan) {
+// The window's tiles of the rarer kind, one more so that it is never 0.
+double rarerPlusOne(const SideScan& scan) {
     const std::int64_t x = scan.xEnd - scan.xStart;
-    const auto rare = static_cast<double>(std::min(x, static_cast<std::int64_t>(scan.area) - x) + 1);
-    return static_cast<std::int64_t>(rare * scan.jumpScale) + 1;
+    return static_cast<double>(std::min(x, static_cast<std::int64_t>(scan.area) - x) + 1);
+}
+
+// The distance from the nearer target from which a jump pays: where the
+// jump that jumpSide tries reaches jumpFrom offsets. It is at least 1.
+std::int64_t jumpDistance(const SideScan& scan) {
+    return static_cast<std::int64_t>(rarerPlusOne(scan) * scan.jumpScale) + 1;
 }
 
 // Jumps past offsets that cannot match, when the nearer target is at least
@@ -667,11 +671,10 @@ std::int64_t jumpDistance(const SideScan& scan) {
     const std::int64_t up = x < lo ? lo - x : x < hi ? hi - x : noLimit;
     const std::int64_t down = x > hi ? x - hi : x > lo ? x - lo : noLimit;
     const std::int64_t nearest = x == lo || x == hi ? 0 : std::min(up, down);
-    if (nearest < from || nearest == 0) return false;
-    // One more than the rarer kind, so that it is never 0; a double divides
-    // in a fraction of the time of a 64-bit integer.
-    const double rare = static_cast<double>(std::min(x, static_cast<std::int64_t>(scan.area) - x) + 1);
-    const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(nearest) * static_cast<double>(scan.area) / rare);
+    if (nearest < from) return false;
+    // In doubles, which divide in a fraction of the time of 64-bit integers.
+    const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(nearest) *
+                                                  static_cast<double>(scan.area) / rarerPlusOne(scan));
     for (std::uint64_t k = std::min(reach, scan.last - scan.i);;) {
         const std::int64_t xs = prefixAt(row, scan.i + k).xCount;
         const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
