@@ -91,8 +91,7 @@ std::uint64_t entryBits(const Scan& scan) {
 }
 
 // The run starts of one chunk; `carry` holds the last entry's equality.
-[[gnu::always_inline]] inline std::uint64_t startsIn(std::uint64_t equal, std::uint64_t entries,
-                                                    std::uint64_t& carry) {
+[[gnu::always_inline]] inline std::uint64_t startsIn(std::uint64_t equal, std::uint64_t entries, std::uint64_t& carry) {
     equal &= entries;
     const std::uint64_t starts = entries & ~equal & (equal << 2 | carry);
     carry = equal >> 62;
@@ -149,8 +148,8 @@ std::uint64_t entryBits(const Scan& scan) {
 #define SPACE_TABLE 0x20, 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0
 
 // AVX2, 32 bytes at a time, whitespace by table lookup.
-__attribute__((target("avx2,popcnt"))) std::size_t chunksAvx2(Scan& scan, const unsigned char* bytes,
-                                                              std::size_t size) {
+__attribute__((target("avx2,popcnt"))) std::size_t
+chunksAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
     const std::uint64_t entries = entryBits(scan);
     const __m256i reference = _mm256_set1_epi8(static_cast<char>(scan.reference));
     const __m256i table = _mm256_setr_epi8(SPACE_TABLE, SPACE_TABLE);
@@ -164,8 +163,9 @@ __attribute__((target("avx2,popcnt"))) std::size_t chunksAvx2(Scan& scan, const 
         __m256i spaces = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, low), low),
                                          _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, high), high));
         if (!_mm256_testz_si256(spaces, spaces)) break;
-        std::uint64_t equal = std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, reference)))} |
-                              std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, reference)))} << 32;
+        std::uint64_t equal =
+            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, reference)))} |
+            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, reference)))} << 32;
         runs += static_cast<std::uint64_t>(std::popcount(startsIn(equal, entries, carry)));
     }
     scan.runs += runs;
@@ -177,9 +177,8 @@ __attribute__((target("avx2,popcnt"))) std::size_t chunksAvx2(Scan& scan, const 
 // After the first chunk the entry two bytes before each one is loaded from
 // two bytes back, so a start is one masked compare of two loads and needs
 // no carry.
-__attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t chunksAvx512(Scan& scan,
-                                                                                const unsigned char* bytes,
-                                                                                std::size_t size) {
+__attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t
+chunksAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
     const std::uint64_t entries = entryBits(scan);
     const __m512i reference = _mm512_set1_epi8(static_cast<char>(scan.reference));
     const __m512i table = _mm512_broadcast_i32x4(_mm_setr_epi8(SPACE_TABLE));
@@ -187,8 +186,8 @@ __attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t chunksAvx51
     __m512i v = _mm512_loadu_si512(bytes);
     if (_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v) != 0) return 0;
     std::uint64_t carry = scan.lastEqual ? entries & 3 : 0;
-    std::uint64_t runs = static_cast<std::uint64_t>(
-        std::popcount(startsIn(_mm512_cmpeq_epi8_mask(v, reference), entries, carry)));
+    std::uint64_t runs =
+        static_cast<std::uint64_t>(std::popcount(startsIn(_mm512_cmpeq_epi8_mask(v, reference), entries, carry)));
     std::size_t at = 64;
     for (; at + 64 <= size; at += 64) {
         prefetchAhead(bytes, at);
@@ -234,8 +233,8 @@ template <ChunkKernel chunks>
 
 // One copy for each kind of processor: AVX-512, AVX2, SSE2 with a popcount
 // instruction, and plain x86-64.
-__attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t scanAvx512(Scan& scan, const unsigned char* bytes,
-                                                                              std::size_t size) {
+__attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t
+scanAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
     return scanToken<chunksAvx512>(scan, bytes, size);
 }
 
@@ -306,8 +305,8 @@ bool feedMapped(Reader& reader) {
     for (std::uint64_t from = static_cast<std::uint64_t>(start); from < size;) {
         const std::uint64_t base = from / page * page;
         const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(window, size - base));
-        void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, STDIN_FILENO,
-                          static_cast<off_t>(base));
+        void* at =
+            ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, STDIN_FILENO, static_cast<off_t>(base));
         if (at == MAP_FAILED) {
             // Not mappable after all: read on from here.
             seekInput(from);

@@ -164,9 +164,8 @@ struct Row {
 std::size_t blocksFor(std::int64_t n) { return static_cast<std::size_t>(n) / tilesPerBlock + 2; }
 
 void* mapBytes(void* old, std::size_t oldBytes, std::size_t bytes) {
-    void* at = old == nullptr
-                   ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                   : ::mremap(old, oldBytes, bytes, MREMAP_MAYMOVE);
+    void* at = old == nullptr ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                              : ::mremap(old, oldBytes, bytes, MREMAP_MAYMOVE);
     if (at == MAP_FAILED) outOfMemory();
     return at;
 }
@@ -186,7 +185,8 @@ struct Packer {
     std::uint64_t pending = 0;  // bits of the word being filled
 };
 
-[[gnu::always_inline]] inline void packBits(Row& row, Packer& packer, std::uint64_t xBits, unsigned count, std::size_t most) {
+[[gnu::always_inline]] inline void
+packBits(Row& row, Packer& packer, std::uint64_t xBits, unsigned count, std::size_t most) {
     unsigned used = packer.tiles % 64;
     packer.pending |= xBits << used;
     if (used + count >= 64) {
@@ -251,7 +251,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) ChunkMasks classifyAvx2(const un
 }
 
 // AVX-512, all 64 bytes straight to masks.
-__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) ChunkMasks classifyAvx512(const unsigned char* bytes) {
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) ChunkMasks
+classifyAvx512(const unsigned char* bytes) {
     const __m512i table = _mm512_broadcast_i32x4(_mm_setr_epi8(SPACE_TABLE));
     __m512i v = _mm512_loadu_si512(bytes);
     return ChunkMasks{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('X')),
@@ -271,8 +272,8 @@ ChunkMasks classifyShort(const unsigned char* bytes, std::size_t size) {
 // Packs the row bytes up to the first whitespace; returns how many were
 // tiles.
 template <ClassifyKernel classify64>
-[[gnu::always_inline]] inline std::size_t packTiles(Row& row, Packer& packer, const unsigned char* bytes,
-                                                    std::size_t size, std::size_t most) {
+[[gnu::always_inline]] inline std::size_t
+packTiles(Row& row, Packer& packer, const unsigned char* bytes, std::size_t size, std::size_t most) {
     // Whole chunks without whitespace each fill one word: the bits pending
     // below it, then the chunk's, whose top `used` bits wait for the next.
     const unsigned used = packer.tiles % 64;
@@ -330,8 +331,7 @@ template <ClassifyKernel classify64>
         if (taken < avail) break;  // whitespace ended the token
     }
     if (packer.tiles < wanted)
-        fail("the row has " + std::to_string(packer.tiles) + " tiles, fewer than n = " +
-             std::to_string(n));
+        fail("the row has " + std::to_string(packer.tiles) + " tiles, fewer than n = " + std::to_string(n));
     reserveWords(row, most, most);
     row.words[packer.tiles / 64] = packer.pending;
     sampleCounts(row, blocks);
@@ -339,7 +339,8 @@ template <ClassifyKernel classify64>
 }
 
 // The read compiled once for each kind of processor, as the count is below.
-__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) Row readRowAvx512(Input& in, std::int64_t n) {
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) Row
+readRowAvx512(Input& in, std::int64_t n) {
     return readRow<classifyAvx512>(in, n);
 }
 
@@ -403,7 +404,8 @@ __attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return re
 constexpr std::int64_t noTarget = 127;
 
 // SSE2, 16 steps at a time: bits to 0 / -1 bytes, prefix sums by shifts.
-[[gnu::noinline]] std::uint64_t matchesSse2(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
+[[gnu::noinline]] std::uint64_t
+matchesSse2(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
     const __m128i bitOfLane = _mm_set1_epi64x(static_cast<std::int64_t>(0x8040201008040201));
     auto lanes = [&](std::uint64_t bits16) {
         __m128i v = _mm_cvtsi32_si128(static_cast<int>(bits16));
@@ -433,7 +435,6 @@ constexpr std::int64_t noTarget = 127;
     return mask;
 }
 
-
 // Bits to 0 / -1 bytes for AVX2: byte j of the 32 bits goes to lanes 8j .. 8j + 7.
 __attribute__((target("avx2"))) __m256i byteLanes(std::uint32_t bits) {
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
@@ -445,8 +446,8 @@ __attribute__((target("avx2"))) __m256i byteLanes(std::uint32_t bits) {
 
 // AVX2, 32 steps at a time: prefix sums within each 128-bit lane, then the
 // low lane's total added to the high lane.
-[[gnu::noinline]] __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t matchesAvx2(std::uint64_t entering, std::uint64_t leaving,
-                                                                 std::int64_t a, std::int64_t b) {
+[[gnu::noinline]] __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
+matchesAvx2(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
     const __m256i targetA = _mm256_set1_epi8(static_cast<char>(a));
     const __m256i targetB = _mm256_set1_epi8(static_cast<char>(b));
     std::uint64_t mask = 0;
@@ -471,9 +472,8 @@ __attribute__((target("avx2"))) __m256i byteLanes(std::uint32_t bits) {
 
 // AVX-512BW, all 64 steps at once: prefix sums within each 128-bit lane,
 // then the totals of the lanes below added in, one and two lanes up.
-[[gnu::noinline]] __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t matchesAvx512(std::uint64_t entering,
-                                                                                    std::uint64_t leaving,
-                                                                                    std::int64_t a, std::int64_t b) {
+[[gnu::noinline]] __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+matchesAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
     __m512i step = _mm512_sub_epi8(_mm512_movm_epi8(leaving), _mm512_movm_epi8(entering));
     __m512i sum = _mm512_add_epi8(step, _mm512_bslli_epi128(step, 1));
     sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 2));
@@ -526,9 +526,9 @@ __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) __m512i lanePo
 // AVX-512, eight chunks at once: their 64-bit windows from the two
 // streams, their popcounts, the distances at the start of each chunk by a
 // prefix sum of the changes, and the reach of each chunk compared at once.
-__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) Skim skimAvx512(
-    const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
-    std::uint64_t leavingShift, std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) Skim
+skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
+           std::uint64_t leavingShift, std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
     const __m128i eRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(enteringShift));
     const __m128i eLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - enteringShift));
     const __m128i lRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(leavingShift));
@@ -601,9 +601,9 @@ constexpr double jumpFrom = 1024;
 // tiles enter and other tiles leave, and falls the other way, so a target
 // beyond that reach needs no kernel; -1 says so.
 template <MatchKernel matches>
-[[gnu::always_inline]] inline std::int64_t matchesAlong(std::uint64_t entering, std::uint64_t leaving, std::int64_t len,
-                                                        std::int64_t a, std::int64_t b, std::int64_t in,
-                                                        std::int64_t out) {
+[[gnu::always_inline]] inline std::int64_t
+matchesAlong(std::uint64_t entering, std::uint64_t leaving, std::int64_t len, std::int64_t a, std::int64_t b,
+             std::int64_t in, std::int64_t out) {
     const std::int64_t rise = std::min(in, len - out);
     const std::int64_t fall = std::min(out, len - in);
     const bool reachA = a <= rise && a >= -fall;
@@ -673,8 +673,8 @@ std::int64_t jumpDistance(const SideScan& scan) {
     const std::int64_t nearest = x == lo || x == hi ? 0 : std::min(up, down);
     if (nearest < from) return false;
     // In doubles, which divide in a fraction of the time of 64-bit integers.
-    const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(nearest) *
-                                                  static_cast<double>(scan.area) / rarerPlusOne(scan));
+    const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(nearest) * static_cast<double>(scan.area) /
+                                                  rarerPlusOne(scan));
     for (std::uint64_t k = std::min(reach, scan.last - scan.i);;) {
         const std::int64_t xs = prefixAt(row, scan.i + k).xCount;
         const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
@@ -712,9 +712,10 @@ template <MatchKernel matches, SkimKernel skim>
         const std::uint64_t keep = (std::uint64_t{1} << left) - 1;
         const std::uint64_t entering = bitsFrom(row, scan.i + scan.area) & keep;
         const std::uint64_t leaving = bitsFrom(row, scan.i) & keep;
-        scan.count += std::max<std::int64_t>(matchesAlong<matches>(entering, leaving, static_cast<std::int64_t>(left), a,
-                                                                   b, std::popcount(entering), std::popcount(leaving)),
-                                             0);
+        scan.count +=
+            std::max<std::int64_t>(matchesAlong<matches>(entering, leaving, static_cast<std::int64_t>(left), a, b,
+                                                         std::popcount(entering), std::popcount(leaving)),
+                                   0);
         scan.i += left;
         return;
     }
@@ -730,8 +731,8 @@ template <MatchKernel matches, SkimKernel skim>
     for (bool reached = false;;) {
         // After a chunk with a target in reach the next one likely has one too: no skim.
         if (!reached) {
-            const Skim skimmed = skim(enteringWords + c, enteringShift, leavingWords + c, leavingShift, chunks - c, a, b,
-                                      slideWithin);
+            const Skim skimmed =
+                skim(enteringWords + c, enteringShift, leavingWords + c, leavingShift, chunks - c, a, b, slideWithin);
             c += skimmed.chunks;
             entered += skimmed.entered;
             leftX += skimmed.left;
@@ -777,8 +778,8 @@ template <MatchKernel matches, SkimKernel skim>
 // The count compiled once for each kind of processor, every call inlined
 // so that the whole loop uses its instructions: AVX-512, AVX2, a popcount
 // instruction, which every prefix count leans on, and plain x86-64.
-__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx512(const Row& row,
-                                                                                         std::int64_t n) {
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
+countAvx512(const Row& row, std::int64_t n) {
     return countAllSides<matchesAvx512, skimAvx512>(row, n);
 }
 
@@ -807,20 +808,28 @@ Processor processor() {
 
 Row readRowOn(Processor kind, Input& in, std::int64_t n) {
     switch (kind) {
-        case Processor::avx512: return readRowAvx512(in, n);
-        case Processor::avx2: return readRowAvx2(in, n);
-        case Processor::popcount: return readRowPopcount(in, n);
-        case Processor::plain: break;
+        case Processor::avx512:
+            return readRowAvx512(in, n);
+        case Processor::avx2:
+            return readRowAvx2(in, n);
+        case Processor::popcount:
+            return readRowPopcount(in, n);
+        case Processor::plain:
+            break;
     }
     return readRowPlain(in, n);
 }
 
 std::int64_t countFramesOn(Processor kind, const Row& row, std::int64_t n) {
     switch (kind) {
-        case Processor::avx512: return countAvx512(row, n);
-        case Processor::avx2: return countAvx2(row, n);
-        case Processor::popcount: return countPopcount(row, n);
-        case Processor::plain: break;
+        case Processor::avx512:
+            return countAvx512(row, n);
+        case Processor::avx2:
+            return countAvx2(row, n);
+        case Processor::popcount:
+            return countPopcount(row, n);
+        case Processor::plain:
+            break;
     }
     return countPlain(row, n);
 }

@@ -1,7 +1,7 @@
 // journals, run as a user runs it: stdin bytes in; stdout, stderr and status out.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -106,8 +106,7 @@ std::uint64_t oracle(const std::string& input) {
     std::string entries;
     for (std::size_t i = begin; i < end; i += 2) entries.push_back(input[i]);
     std::uint64_t runs = 0;
-    for (std::size_t i = 1; i < entries.size(); ++i)
-        runs += entries[i] != entries[0] && entries[i - 1] == entries[0];
+    for (std::size_t i = 1; i < entries.size(); ++i) runs += entries[i] != entries[0] && entries[i - 1] == entries[0];
     return runs;
 }
 
@@ -147,8 +146,7 @@ TEST(JournalsDifferential, ShortTokens) {
     std::mt19937_64 rng(seed);
     for (std::uint64_t i = 0; i < total; ++i) {
         std::string input = randomInput(rng, rng() % 400);
-        expectOracle(input, run(journals, input),
-                     "case " + std::to_string(i) + " seed " + std::to_string(seed));
+        expectOracle(input, run(journals, input), "case " + std::to_string(i) + " seed " + std::to_string(seed));
     }
 }
 
@@ -168,8 +166,7 @@ TEST(JournalsDifferential, TokensAcrossBlockEdges) {
             std::ofstream(path, std::ios::binary) << input;
             RunOptions o;
             o.stdinPath = path;
-            expectOracle(input, run(journals, o),
-                         "lead " + std::to_string(lead) + " seed " + std::to_string(seed));
+            expectOracle(input, run(journals, o), "lead " + std::to_string(lead) + " seed " + std::to_string(seed));
         }
     }
     std::remove(path.c_str());

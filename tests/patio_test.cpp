@@ -30,8 +30,7 @@ struct Case {
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
 std::string shortRow(std::int64_t have, std::int64_t n) {
-    return "patio: the row has " + std::to_string(have) + " tiles, fewer than n = " +
-           std::to_string(n) + "\n";
+    return "patio: the row has " + std::to_string(have) + " tiles, fewer than n = " + std::to_string(n) + "\n";
 }
 
 const Case cases[] = {
@@ -83,8 +82,7 @@ const Case cases[] = {
     // input outside the contract
     {"negative", "-1 XXXXOXXXX", "", "patio: n = -1 is negative\n", 1},
     {"negative_beyond_32_bits", "-2147483649 X", "", "patio: n = -2147483649 is negative\n", 1},
-    {"beyond_32_bits", "2147483648 XXXXOXXXX", "",
-     "patio: n = 2147483648 is larger than 2147483647\n", 1},
+    {"beyond_32_bits", "2147483648 XXXXOXXXX", "", "patio: n = 2147483648 is larger than 2147483647\n", 1},
     {"far_beyond_32_bits", "000123456789012345678901234567890 X", "",
      "patio: n = 123456789012345678901234... is larger than 2147483647\n", 1},
     {"missing_row", "9", "", shortRow(0, 9), 1},
@@ -238,8 +236,8 @@ TEST_P(PatioDifferential, MatchesBruteForce) {
         Generated g = generate(rng, GetParam());
         RunResult r = run(patio, g.input);
         std::string expected = std::to_string(oracle(g.row, g.n)) + "\n";
-        ASSERT_EQ(r.out, expected) << "case " << i << " seed " << seed << " n " << g.n
-                                   << " input " << testing::PrintToString(g.input.substr(0, 200));
+        ASSERT_EQ(r.out, expected) << "case " << i << " seed " << seed << " n " << g.n << " input "
+                                   << testing::PrintToString(g.input.substr(0, 200));
         ASSERT_EQ(r.exitCode, 0);
         ASSERT_EQ(r.err, "");
     }
@@ -247,9 +245,12 @@ TEST_P(PatioDifferential, MatchesBruteForce) {
 
 const char* name(Shape shape) {
     switch (shape) {
-        case Shape::density: return "Density";
-        case Shape::matching: return "MatchingSide";
-        case Shape::bytes: return "AnyBytes";
+        case Shape::density:
+            return "Density";
+        case Shape::matching:
+            return "MatchingSide";
+        case Shape::bytes:
+            return "AnyBytes";
     }
     return "Unknown";
 }
@@ -257,8 +258,8 @@ const char* name(Shape shape) {
 void PrintTo(Shape shape, std::ostream* os) { *os << name(shape); }
 std::string shapeName(const testing::TestParamInfo<Shape>& info) { return name(info.param); }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, PatioDifferential,
-                         testing::Values(Shape::density, Shape::matching, Shape::bytes), shapeName);
+INSTANTIATE_TEST_SUITE_P(Shapes, PatioDifferential, testing::Values(Shape::density, Shape::matching, Shape::bytes),
+                         shapeName);
 
 // ---- longer rows: many cache lines, input blocks and long jumps -------------
 
@@ -303,15 +304,22 @@ TEST(PatioDifferentialLong, MatchesPrefixSums) {
         auto length = static_cast<std::size_t>(n) + rng() % 100;
         std::string row;
         switch (rng() % 4) {
-            case 0: row = randomRow(rng, length, std::uniform_real_distribution<double>(0, 1)(rng)); break;
-            case 1: row = driftRow(rng, length); break;
-            case 2: row = matchingRow(rng, length, 3 + static_cast<std::int64_t>(rng() % 60)); break;
-            default: row = byteRow(rng, length); break;
+            case 0:
+                row = randomRow(rng, length, std::uniform_real_distribution<double>(0, 1)(rng));
+                break;
+            case 1:
+                row = driftRow(rng, length);
+                break;
+            case 2:
+                row = matchingRow(rng, length, 3 + static_cast<std::int64_t>(rng() % 60));
+                break;
+            default:
+                row = byteRow(rng, length);
+                break;
         }
         std::string input = randomSpace(rng, 0) + std::to_string(n) + randomSpace(rng, 1) + row + "\n";
         RunResult r = run(patio, input);
-        ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n")
-            << "case " << i << " seed " << seed << " n " << n;
+        ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "case " << i << " seed " << seed << " n " << n;
         ASSERT_EQ(r.exitCode, 0);
     }
 }

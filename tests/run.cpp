@@ -14,17 +14,15 @@
 
 namespace {
 
-[[noreturn]] void throwErrno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
+[[noreturn]] void throwErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 void makePipe(int fds[2]) {
     if (::pipe2(fds, O_CLOEXEC) != 0) throwErrno("pipe2");
 }
 
 // Child side: only async-signal-safe calls between fork and exec.
-[[noreturn]] void startChild(const std::string& exe, const char* cpu, const RunOptions& options, int in[2],
-                             int out[2], int err[2]) {
+[[noreturn]] void
+startChild(const std::string& exe, const char* cpu, const RunOptions& options, int in[2], int out[2], int err[2]) {
     ::signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
     if (options.closeStdin) {
         ::close(STDIN_FILENO);
@@ -47,10 +45,8 @@ void makePipe(int fds[2]) {
         rlimit limit{options.addressSpace, options.addressSpace};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
-    if (cpu != nullptr)
-        ::execlp("qemu-x86_64", "qemu-x86_64", "-cpu", cpu, exe.c_str(), static_cast<char*>(nullptr));
-    else
-        ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    if (cpu != nullptr) ::execlp("qemu-x86_64", "qemu-x86_64", "-cpu", cpu, exe.c_str(), static_cast<char*>(nullptr));
+    else ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
 }
 

@@ -32,8 +32,7 @@ int main() {
             std::int32_t area = side * side, inner = innerSize(side), outer = outerSize(side);
             for (std::size_t j = static_cast<std::size_t>(area); j <= static_cast<std::size_t>(n); ++j) {
                 std::int32_t dx = prefix[j].xCount - prefix[j - static_cast<std::size_t>(area)].xCount;
-                std::int32_t dother =
-                    prefix[j].otherCount - prefix[j - static_cast<std::size_t>(area)].otherCount;
+                std::int32_t dother = prefix[j].otherCount - prefix[j - static_cast<std::size_t>(area)].otherCount;
                 if (dx == inner && dother == outer) ++count;
                 if (dx == outer && dother == inner) ++count;
             }
