@@ -115,6 +115,7 @@ std::uint64_t entryBits(const Scan& scan) {
 // ahead. The address is formed as an integer, since it may lie past the
 // bytes, and a prefetch never faults.
 [[gnu::always_inline]] inline void prefetchAhead(const unsigned char* bytes, std::size_t at) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the address may lie past the bytes, so it is formed as an integer
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(bytes) + at + 8192));
 }
 
@@ -129,7 +130,7 @@ std::uint64_t entryBits(const Scan& scan) {
         __m128i spaces = _mm_setzero_si128();
         std::uint64_t equal = 0;
         for (unsigned q = 0; q < 4; ++q) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * q));
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + std::size_t{16} * q));
             spaces = _mm_or_si128(spaces, spaceLanes(v));
             equal |= laneBits(_mm_cmpeq_epi8(v, reference), q);
         }
@@ -162,7 +163,7 @@ chunksAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
         __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 32));
         __m256i spaces = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, low), low),
                                          _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, high), high));
-        if (!_mm256_testz_si256(spaces, spaces)) break;
+        if (_mm256_testz_si256(spaces, spaces) == 0) break;
         std::uint64_t equal =
             std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, reference)))} |
             std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, reference)))} << 32;
@@ -186,7 +187,7 @@ chunksAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
     __m512i v = _mm512_loadu_si512(bytes);
     if (_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v) != 0) return 0;
     std::uint64_t carry = scan.lastEqual ? entries & 3 : 0;
-    std::uint64_t runs =
+    auto runs =
         static_cast<std::uint64_t>(std::popcount(startsIn(_mm512_cmpeq_epi8_mask(v, reference), entries, carry)));
     std::size_t at = 64;
     for (; at + 64 <= size; at += 64) {
@@ -211,7 +212,7 @@ std::size_t scanBytes(Scan& scan, const unsigned char* bytes, std::size_t size) 
         if (isSpace(c)) return i;
         if (!scan.odd) {
             bool equal = c == scan.reference;
-            scan.runs += !equal && scan.lastEqual;
+            if (!equal && scan.lastEqual) ++scan.runs;
             scan.lastEqual = equal;
         }
         scan.odd = !scan.odd;
@@ -301,8 +302,10 @@ bool feedMapped(Reader& reader) {
     const off_t start = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
     if (start < 0 || start >= info.st_size) return false;
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    for (std::uint64_t from = static_cast<std::uint64_t>(start); from < size;) {
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0) return false;
+    const auto page = static_cast<std::uint64_t>(pageSize);
+    for (auto from = static_cast<std::uint64_t>(start); from < size;) {
         const std::uint64_t base = from / page * page;
         const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(window, size - base));
         void* at =

@@ -222,7 +222,7 @@ using ClassifyKernel = ChunkMasks (*)(const unsigned char*);
 [[gnu::always_inline]] inline ChunkMasks classifySse2(const unsigned char* bytes) {
     ChunkMasks m{0, 0};
     for (unsigned q = 0; q < 4; ++q) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * q));
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + std::size_t{16} * q));
         m.x |= laneBits(_mm_cmpeq_epi8(v, _mm_set1_epi8('X')), q);
         m.space |= laneBits(spaceLanes(v), q);
     }
@@ -240,7 +240,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) ChunkMasks classifyAvx2(const un
     const __m256i table = _mm256_setr_epi8(SPACE_TABLE, SPACE_TABLE);
     ChunkMasks m{0, 0};
     for (unsigned half = 0; half < 2; ++half) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * half));
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + std::size_t{32} * half));
         const auto x = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('X'))));
         const auto space =
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v)));
@@ -263,8 +263,8 @@ classifyAvx512(const unsigned char* bytes) {
 ChunkMasks classifyShort(const unsigned char* bytes, std::size_t size) {
     ChunkMasks m{0, 0};
     for (std::size_t k = 0; k < size; ++k) {
-        m.x |= std::uint64_t{bytes[k] == 'X'} << k;
-        m.space |= std::uint64_t{isSpace(bytes[k])} << k;
+        m.x |= static_cast<std::uint64_t>(bytes[k] == 'X') << k;
+        m.space |= static_cast<std::uint64_t>(isSpace(bytes[k])) << k;
     }
     return m;
 }
@@ -505,8 +505,9 @@ using SkimKernel = Skim (*)(const std::uint64_t*, std::uint64_t, const std::uint
                             std::int64_t, std::int64_t, std::int64_t);
 
 // Without wide vectors the slide steps every chunk itself.
-Skim skimNone(const std::uint64_t*, std::uint64_t, const std::uint64_t*, std::uint64_t, std::uint64_t, std::int64_t,
-              std::int64_t, std::int64_t) {
+Skim skimNone(const std::uint64_t* /*enteringWords*/, std::uint64_t /*enteringShift*/,
+              const std::uint64_t* /*leavingWords*/, std::uint64_t /*leavingShift*/, std::uint64_t /*chunks*/,
+              std::int64_t /*a*/, std::int64_t /*b*/, std::int64_t /*within*/) {
     return Skim{0, 0, 0};
 }
 
@@ -567,7 +568,7 @@ skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, cons
                         _mm512_cmpge_epi64_mask(_mm512_min_epi64(_mm512_abs_epi64(ca), _mm512_abs_epi64(cb)), far);
         if (stop != 0) {
             // Lanes before the first stop are passed over.
-            pass = static_cast<__mmask8>((1u << std::countr_zero(unsigned{stop})) - 1);
+            pass = static_cast<__mmask8>((1U << std::countr_zero(unsigned{stop})) - 1);
             entered = _mm512_mask_add_epi64(entered, pass, entered, in);
             leftX = _mm512_mask_add_epi64(leftX, pass, leftX, out);
             break;

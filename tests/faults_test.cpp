@@ -60,6 +60,8 @@ TEST_P(Fault, ClosedStdinIsAnError) {
 // A reader that has gone, as in `program < big | head -c0`: the program may
 // die of SIGPIPE, as standard tools do, or, with SIGPIPE ignored, report the
 // failed write. It must never claim success.
+// The EXPECT macros' hidden branches are what the complexity check counts.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TEST_P(Fault, GoneReaderIsNeverSuccess) {
     const Program& p = GetParam();
     for (bool ignored : {false, true}) {

@@ -12,7 +12,7 @@ inline const std::string whitespace = " \t\n\v\f\r";
 // number of cases and the seed this way.
 inline std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
     const char* text = std::getenv(name);
-    return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
+    return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
 // At least `least` whitespace bytes, each one of the six.

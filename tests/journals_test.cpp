@@ -106,7 +106,8 @@ std::uint64_t oracle(const std::string& input) {
     std::string entries;
     for (std::size_t i = begin; i < end; i += 2) entries.push_back(input[i]);
     std::uint64_t runs = 0;
-    for (std::size_t i = 1; i < entries.size(); ++i) runs += entries[i] != entries[0] && entries[i - 1] == entries[0];
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        if (entries[i] != entries[0] && entries[i - 1] == entries[0]) ++runs;
     return runs;
 }
 
@@ -127,9 +128,9 @@ std::string randomToken(std::mt19937_64& rng, std::size_t length, unsigned lette
 std::string randomInput(std::mt19937_64& rng, std::size_t length) {
     static const unsigned alphabets[] = {1, 2, 3, 4, 256};
     unsigned letters = alphabets[rng() % std::size(alphabets)];
-    std::string input = rng() % 2 ? randomSpace(rng, 0) : "";
+    std::string input = rng() % 2 == 1 ? randomSpace(rng, 0) : "";
     input += randomToken(rng, length, letters);
-    if (rng() % 2) input += randomSpace(rng, 1) + randomToken(rng, rng() % 20, letters);
+    if (rng() % 2 == 1) input += randomSpace(rng, 1) + randomToken(rng, rng() % 20, letters);
     return input;
 }
 
@@ -158,7 +159,7 @@ TEST(JournalsDifferential, TokensAcrossBlockEdges) {
     std::mt19937_64 rng(seed);
     std::string path = testing::TempDir() + "journals_edges_" + std::to_string(::getpid());
     for (std::size_t lead = 0; lead < 4; ++lead) {
-        for (unsigned letters : {2u, 256u}) {
+        for (unsigned letters : {2U, 256U}) {
             std::string input(lead, ' ');
             input += randomToken(rng, (std::size_t{1} << 20) + 3 + rng() % 5, letters);
             input += ' ';

@@ -23,7 +23,7 @@ struct Case {
     const char* name;
     std::string input;
     std::string out;
-    std::string err = "";
+    std::string err{};
     int status = 0;
 };
 
@@ -147,10 +147,13 @@ TEST(PatioInput, RowInSmallPiecesGivesTheSameCount) {
 std::int64_t oracle(const std::string& row, std::int64_t n) {
     std::int64_t count = 0;
     for (std::int64_t side = 3; side * side <= n; ++side) {
-        std::int64_t area = side * side, inner = (side - 2) * (side - 2), ring = 4 * side - 4;
+        const std::int64_t area = side * side;
+        const std::int64_t inner = (side - 2) * (side - 2);
+        const std::int64_t ring = 4 * side - 4;
         for (std::int64_t start = 0; start + area <= n; ++start) {
             std::int64_t x = 0;
-            for (std::int64_t i = start; i < start + area; ++i) x += row[static_cast<std::size_t>(i)] == 'X';
+            for (std::int64_t i = start; i < start + area; ++i)
+                if (row[static_cast<std::size_t>(i)] == 'X') ++x;
             if (x == inner || x == ring) ++count;
         }
     }
@@ -169,7 +172,7 @@ std::string randomRow(std::mt19937_64& rng, std::size_t length, double p) {
 // tiles holding exactly the inner or the ring count of X tiles, repeated.
 std::string matchingRow(std::mt19937_64& rng, std::size_t length, std::int64_t side) {
     auto area = static_cast<std::size_t>(side * side);
-    auto x = static_cast<std::size_t>(rng() % 2 ? (side - 2) * (side - 2) : 4 * side - 4);
+    auto x = static_cast<std::size_t>(rng() % 2 == 1 ? (side - 2) * (side - 2) : 4 * side - 4);
     std::string period(area, 'O');
     for (std::size_t i = 0; i < x; ++i) period[i] = 'X';
     std::shuffle(period.begin(), period.end(), rng);
@@ -183,7 +186,7 @@ std::string matchingRow(std::mt19937_64& rng, std::size_t length, std::int64_t s
 std::string byteRow(std::mt19937_64& rng, std::size_t length) {
     std::string row(length, 'X');
     for (char& c : row) {
-        if (rng() % 2) continue;
+        if (rng() % 2 == 1) continue;
         do c = static_cast<char>(rng() % 256);
         while (isSpace(c));
     }
@@ -201,7 +204,7 @@ struct Generated {
 Generated generate(std::mt19937_64& rng, Shape shape) {
     static const double densities[] = {0.02, 0.1, 0.3, 0.5, 0.7, 0.9, 0.98};
     auto n = static_cast<std::int64_t>(rng() % 501);
-    std::size_t length = static_cast<std::size_t>(n) + (rng() % 2 ? rng() % 40 : 0);
+    std::size_t length = static_cast<std::size_t>(n) + (rng() % 2 == 1 ? rng() % 40 : 0);
     std::string row;
     switch (shape) {
         case Shape::density:
@@ -217,12 +220,12 @@ Generated generate(std::mt19937_64& rng, Shape shape) {
     std::string number = std::to_string(n);
     if (rng() % 4 == 0) number = std::string(rng() % 4, '0') + number;
     if (rng() % 4 == 0) number = "+" + number;
-    std::string lead = rng() % 2 ? randomSpace(rng, 0) : "";
+    std::string lead = rng() % 2 == 1 ? randomSpace(rng, 0) : "";
     // Without a separator the row must not begin with a digit, which would
     // continue n.
     bool glued = rng() % 8 == 0 && !row.empty() && (row[0] < '0' || row[0] > '9');
     std::string separator = glued ? "" : randomSpace(rng, 1);
-    std::string tail = rng() % 2 ? randomSpace(rng, 1) + "XXXXOXXXX" : "";
+    std::string tail = rng() % 2 == 1 ? randomSpace(rng, 1) + "XXXXOXXXX" : "";
     return {lead + number + separator + row + tail, row, n};
 }
 
@@ -255,6 +258,8 @@ const char* name(Shape shape) {
     return "Unknown";
 }
 
+// GoogleTest finds the printer by this name.
+// NOLINTNEXTLINE(readability-identifier-naming)
 void PrintTo(Shape shape, std::ostream* os) { *os << name(shape); }
 std::string shapeName(const testing::TestParamInfo<Shape>& info) { return name(info.param); }
 
@@ -267,14 +272,15 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PatioDifferential, testing::Values(Shape::densi
 // too long for the brute force.
 std::int64_t prefixOracle(const std::string& row, std::int64_t n) {
     std::vector<std::int64_t> xs(static_cast<std::size_t>(n) + 1, 0);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) xs[i + 1] = xs[i] + (row[i] == 'X');
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) xs[i + 1] = xs[i] + (row[i] == 'X' ? 1 : 0);
     std::int64_t count = 0;
     for (std::int64_t side = 3; side * side <= n; ++side) {
         auto area = static_cast<std::size_t>(side * side);
-        std::int64_t inner = (side - 2) * (side - 2), ring = 4 * side - 4;
+        const std::int64_t inner = (side - 2) * (side - 2);
+        const std::int64_t ring = 4 * side - 4;
         for (std::size_t end = area; end <= static_cast<std::size_t>(n); ++end) {
             std::int64_t x = xs[end] - xs[end - area];
-            count += x == inner || x == ring;
+            if (x == inner || x == ring) ++count;
         }
     }
     return count;
@@ -324,29 +330,38 @@ TEST(PatioDifferentialLong, MatchesPrefixSums) {
     }
 }
 
-// The largest n, on a row with one X in every nine tiles. Every stretch of
-// side 3 matches, and most of side 35, so the count passes 2^31. The X count
-// of a stretch depends only on its offset modulo 9, which gives the expected
-// count in closed form.
+// The count for the first n tiles of a row with one X in every nine tiles,
+// in closed form: the X count of a stretch depends only on its offset
+// modulo 9.
+std::int64_t periodicCount(std::int64_t n) {
+    auto xBefore = [](std::int64_t m) { return (m + 4) / 9; };  // X tiles at offsets 4, 13, 22, ...
+    std::int64_t count = 0;
+    for (std::int64_t side = 3; side * side <= n; ++side) {
+        const std::int64_t area = side * side;
+        const std::int64_t inner = (side - 2) * (side - 2);
+        const std::int64_t ring = 4 * side - 4;
+        for (std::int64_t r = 0; r < 9 && r <= n - area; ++r) {
+            std::int64_t x = xBefore(r + area) - xBefore(r);
+            if (x == inner || x == ring) count += (n - area - r) / 9 + 1;
+        }
+    }
+    return count;
+}
+
+// The largest n, on that row. Every stretch of side 3 matches, and most of
+// side 35, so the count passes 2^31.
 TEST(PatioLargest, CountsBeyond32BitsOnTheLargestRow) {
 #ifdef SANITIZED
     GTEST_SKIP() << "takes minutes under the sanitizers; the release build runs it";
 #endif
     constexpr std::int64_t n = 2147483647;
-    auto xBefore = [](std::int64_t m) { return (m + 4) / 9; };  // X tiles at offsets 4, 13, 22, ...
-    std::int64_t expected = 0;
-    for (std::int64_t side = 3; side * side <= n; ++side) {
-        std::int64_t area = side * side, inner = (side - 2) * (side - 2), ring = 4 * side - 4;
-        for (std::int64_t r = 0; r < 9 && r <= n - area; ++r) {
-            std::int64_t x = xBefore(r + area) - xBefore(r);
-            if (x == inner || x == ring) expected += (n - area - r) / 9 + 1;
-        }
-    }
+    const std::int64_t expected = periodicCount(n);
     ASSERT_GT(expected, std::int64_t{1} << 31);
 
-    std::string period = "OOOOXOOOO", block;
+    const std::string period = "OOOOXOOOO";
+    std::string block;
     while (block.size() < (std::size_t{1} << 20)) block += period;  // a multiple of 9
-    std::uint64_t left = static_cast<std::uint64_t>(n);
+    auto left = static_cast<std::uint64_t>(n);
     RunOptions o;
     o.input = std::to_string(n) + "\n";
     o.more = [&](std::string& piece) {

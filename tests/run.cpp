@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -114,7 +114,9 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
 RunResult run(const std::string& exe, const RunOptions& options) {
     // The test process writes into pipes whose reader may exit early.
     ::signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2], err[2];
+    int in[2];
+    int out[2];
+    int err[2];
     makePipe(in);
     makePipe(out);
     makePipe(err);
