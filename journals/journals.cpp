@@ -35,6 +35,12 @@ constexpr std::size_t blockSize = std::size_t{1} << 18;
 
 // ---- failure -------------------------------------------------------------
 
+#ifdef COVERAGE_BUILD
+// The coverage runtime writes its counters from exit hooks, which _exit
+// skips; a coverage build writes them before it.
+extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): the compiler's own
+#endif
+
 // Writes "journals: <what>" to stderr and exits 1.
 [[noreturn]] void fail(std::string_view what) {
     std::string line = "journals: " + std::string(what) + "\n";
@@ -44,7 +50,10 @@ constexpr std::size_t blockSize = std::size_t{1} << 18;
         if (wrote <= 0) break;
         done += static_cast<std::size_t>(wrote);
     }
-    ::_exit(1);
+#ifdef COVERAGE_BUILD
+    __gcov_dump();
+#endif
+    ::_exit(1);  // GCOVR_EXCL_LINE: a coverage build has written its counters just before
 }
 
 [[noreturn]] void failWithErrno(std::string_view what, int error) {
@@ -286,7 +295,7 @@ std::size_t feed(Reader& reader, const unsigned char* bytes, std::size_t size) {
 // Moves the offset of standard input, a regular file, to `offset`.
 void seekInput(std::uint64_t offset) {
     if (::lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET) < 0)
-        failWithErrno("cannot read standard input", errno);
+        failWithErrno("cannot read standard input", errno);  // GCOVR_EXCL_LINE: lseek within a regular file
 }
 
 // A regular file is mapped a window at a time instead of copied by read:

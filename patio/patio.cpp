@@ -30,7 +30,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -45,6 +44,12 @@ constexpr std::int64_t maxN = 2147483647;
 constexpr std::size_t blockSize = std::size_t{1} << 16;
 
 // ---- failure -------------------------------------------------------------
+
+#ifdef COVERAGE_BUILD
+// The coverage runtime writes its counters from exit hooks, which _exit
+// skips; a coverage build writes them before it.
+extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): the compiler's own
+#endif
 
 // Writes "patio: <what>" to stderr and exits 1. It allocates nothing, so the
 // out-of-memory handler can use it.
@@ -67,7 +72,10 @@ constexpr std::size_t blockSize = std::size_t{1} << 16;
         if (wrote <= 0) break;
         done += static_cast<std::size_t>(wrote);
     }
-    ::_exit(1);
+#ifdef COVERAGE_BUILD
+    __gcov_dump();
+#endif
+    ::_exit(1);  // GCOVR_EXCL_LINE: a coverage build has written its counters just before
 }
 
 [[noreturn]] void failWithErrno(std::string_view what, int error) {
@@ -82,7 +90,7 @@ struct Input {
     int fd;
     std::size_t pos = 0;
     std::size_t len = 0;
-    std::vector<unsigned char> buf = std::vector<unsigned char>(blockSize);
+    std::array<unsigned char, blockSize> buf{};
 };
 
 // Reads the next block. False at end of input; a short read is a normal

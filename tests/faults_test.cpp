@@ -47,6 +47,17 @@ TEST_P(Fault, DirectoryStdinIsAnError) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
+// The message cannot be written either: the status still tells.
+TEST_P(Fault, FailureWithFullStderrStillFails) {
+    const Program& p = GetParam();
+    RunOptions o;
+    o.stdinPath = "/";
+    o.stderrPath = "/dev/full";
+    RunResult r = run(p.exe, o);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
 TEST_P(Fault, ClosedStdinIsAnError) {
     const Program& p = GetParam();
     RunOptions o;

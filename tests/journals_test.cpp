@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <string>
@@ -67,6 +68,21 @@ TEST_P(JournalsCase, WritesTheCount) {
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+// A regular file is mapped instead of read, with its own ending: the file's
+// end, where a pipe's is the last read.
+TEST_P(JournalsCase, WritesTheCountFromAFile) {
+    const Case& c = GetParam();
+    const std::string path = testing::TempDir() + "journals_case_" + std::to_string(::getpid());
+    std::ofstream(path, std::ios::binary) << c.input;
+    RunOptions o;
+    o.stdinPath = path;
+    RunResult r = run(journals, o);
+    std::remove(path.c_str());
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, JournalsCase, testing::ValuesIn(cases), caseName);
 
@@ -151,6 +167,17 @@ TEST(JournalsDifferential, ShortTokens) {
     }
 }
 
+// Through a pipe, a token of a few hundred KiB arrives in reads of at most
+// the pipe's capacity: every read starts the chunk scan again, after an
+// entry equal to the reference or one that differs.
+TEST(JournalsDifferential, TokensThroughAPipeAcrossReads) {
+    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215));
+    for (int i = 0; i < 3; ++i) {
+        const std::string input = randomToken(rng, (std::size_t{300} << 10) + rng() % 4096, 2) + "\n";
+        expectOracle(input, run(journals, input), "token " + std::to_string(i));
+    }
+}
+
 // From a file, every read returns a full block, so the block edges fall at
 // the same offsets on every run. Leading whitespace of 0 to 3 bytes puts
 // every parity of the token at each edge from 64 KiB to 1 MiB.
@@ -193,6 +220,19 @@ TEST(JournalsInput, MappedFileFromAnOffsetAcrossWindows) {
         ::close(fd);
     }
     std::remove(path.c_str());
+}
+
+// A sysfs attribute is a regular file of one page that cannot be mapped
+// (ENODEV), holding a line shorter than its size: it is read instead.
+TEST(JournalsInput, UnmappableFileIsRead) {
+    const std::string path = "/sys/devices/system/cpu/online";  // "0-1\n" and the like
+    std::ifstream file(path, std::ios::binary);
+    if (!file) GTEST_SKIP() << path << " is missing: no sysfs here";
+    std::string content;
+    for (char c = 0; file.get(c);) content += c;
+    RunOptions o;
+    o.stdinPath = path;
+    expectOracle(content, run(journals, o), path);
 }
 
 // A regular file of size 0 can still have content, as in /proc: it is read.

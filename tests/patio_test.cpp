@@ -354,6 +354,9 @@ TEST(PatioLargest, CountsBeyond32BitsOnTheLargestRow) {
 #ifdef SANITIZED
     GTEST_SKIP() << "takes minutes under the sanitizers; the release build runs it";
 #endif
+#ifdef COVERAGE_BUILD
+    GTEST_SKIP() << "takes minutes unoptimized; the release build runs it";
+#endif
     constexpr std::int64_t n = 2147483647;
     const std::int64_t expected = periodicCount(n);
     ASSERT_GT(expected, std::int64_t{1} << 31);

@@ -40,7 +40,12 @@ startChild(const std::string& exe, const char* cpu, const RunOptions& options, i
     } else if (::dup2(out[1], STDOUT_FILENO) < 0) {
         ::_exit(126);
     }
-    if (::dup2(err[1], STDERR_FILENO) < 0) ::_exit(126);
+    if (!options.stderrPath.empty()) {
+        int fd = ::open(options.stderrPath.c_str(), O_WRONLY);
+        if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
+    } else if (::dup2(err[1], STDERR_FILENO) < 0) {
+        ::_exit(126);
+    }
     if (options.addressSpace != 0) {
         rlimit limit{options.addressSpace, options.addressSpace};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);

@@ -26,6 +26,9 @@ struct RunOptions {
     int stdinFd = -1;
     // Instead of a pipe: stdout opened for writing on this path.
     std::string stdoutPath;
+    // Instead of a pipe: stderr opened for writing on this path; err is then
+    // empty.
+    std::string stderrPath;
     // stdout is a pipe whose reader has already gone, as in `| head -c0`.
     bool stdoutReaderGone = false;
     // The child starts with SIGPIPE ignored, as under some shells and
