@@ -30,6 +30,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -709,11 +710,13 @@ std::int64_t jumpDistance(const SideScan& scan) {
 
 // Steps the window 64 offsets at a time, counting the matches, for as long
 // as the nearer target stays within `slideWithin`, the distance from which
-// a jump pays, or over the shorter last chunk. The chunk bits are streamed
+// a jump pays, and the offsets before `stop`, or over the shorter last
+// chunk; the first chunk is always stepped. The chunk bits are streamed
 // from the words at two fixed shifts, and a and b, the distances from the
 // window's X count to the targets, move with the count.
 template <MatchKernel matches, SkimKernel skim>
-[[gnu::always_inline]] inline void slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin) {
+[[gnu::always_inline]] inline void
+slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_t stop) {
     const std::uint64_t left = scan.last - scan.i + 1;
     std::int64_t a = scan.inner - (scan.xEnd - scan.xStart);
     std::int64_t b = scan.outer - (scan.xEnd - scan.xStart);
@@ -728,7 +731,7 @@ template <MatchKernel matches, SkimKernel skim>
         scan.i += left;
         return;
     }
-    const std::uint64_t chunks = left / 64;
+    const std::uint64_t chunks = std::min(left, std::max<std::uint64_t>(stop - scan.i, 64)) / 64;
     const std::uint64_t* enteringWords = row.words + (scan.i + scan.area) / 64;
     const std::uint64_t* leavingWords = row.words + scan.i / 64;
     const std::uint64_t enteringShift = (scan.i + scan.area) % 64;
@@ -769,17 +772,32 @@ template <MatchKernel matches, SkimKernel skim>
     scan.i += 64 * c;
 }
 
+// The offsets are scanned a band at a time, every side through the band
+// before the next. A side's jumps land a few lines apart, and the sides
+// with short jumps have areas close to each other, so within a band their
+// prefix counts come from the cache, not from memory.
+constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
+
 // Every stretch of every side from 3 up, counted by (side, offset).
 template <MatchKernel matches, SkimKernel skim>
 [[gnu::always_inline]] inline std::int64_t countAllSides(const Row& row, std::int64_t n) {
+    std::vector<SideScan> scans;
+    std::int64_t sides = 0;
+    while ((sides + 3) * (sides + 3) <= n) ++sides;
+    scans.reserve(static_cast<std::size_t>(sides));
+    for (std::int64_t side = 3; side * side <= n; ++side) scans.push_back(startSide(row, n, side));
     std::int64_t count = 0;
-    for (std::int64_t side = 3; side * side <= n; ++side) {
-        SideScan scan = startSide(row, n, side);
-        while (!finished(scan)) {
-            const std::int64_t jumpAt = jumpDistance(scan);
-            if (!jumpSide(row, scan, jumpAt)) slideSide<matches, skim>(row, scan, jumpAt);
+    for (std::uint64_t bandEnd = bandSize; !scans.empty(); bandEnd += bandSize) {
+        for (SideScan& scan : scans) {
+            while (!finished(scan) && scan.i < bandEnd) {
+                const std::int64_t jumpAt = jumpDistance(scan);
+                if (!jumpSide(row, scan, jumpAt)) slideSide<matches, skim>(row, scan, jumpAt, bandEnd);
+            }
         }
-        count += scan.count;
+        std::erase_if(scans, [&count](const SideScan& scan) {
+            if (finished(scan)) count += scan.count;
+            return finished(scan);
+        });
     }
     return count;
 }
