@@ -16,8 +16,6 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,15 +117,6 @@ std::uint64_t entryBits(const Scan& scan) {
     return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
 }
 
-// Mapped input comes from memory, not from a copy just made, and the
-// processor's own prefetch stops at every page: ask for the bytes 8 KiB
-// ahead. The address is formed as an integer, since it may lie past the
-// bytes, and a prefetch never faults.
-[[gnu::always_inline]] inline void prefetchAhead(const unsigned char* bytes, std::size_t at) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the address may lie past the bytes, so it is formed as an integer
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(bytes) + at + 8192));
-}
-
 // SSE2, 16 bytes at a time; the whitespace test is one OR and one movemask.
 [[gnu::always_inline]] inline std::size_t chunksSse2(Scan& scan, const unsigned char* bytes, std::size_t size) {
     const std::uint64_t entries = entryBits(scan);
@@ -167,7 +156,6 @@ chunksAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
     std::uint64_t runs = 0;
     std::size_t at = 0;
     for (; at + 64 <= size; at += 64) {
-        prefetchAhead(bytes, at);
         __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
         __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 32));
         __m256i spaces = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, low), low),
@@ -200,7 +188,6 @@ chunksAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
         static_cast<std::uint64_t>(std::popcount(startsIn(_mm512_cmpeq_epi8_mask(v, reference), entries, carry)));
     std::size_t at = 64;
     for (; at + 64 <= size; at += 64) {
-        prefetchAhead(bytes, at);
         v = _mm512_loadu_si512(bytes + at);
         if (_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v) != 0) break;
         __mmask64 before = _mm512_mask_cmpeq_epi8_mask(entries, _mm512_loadu_si512(bytes + at - 2), reference);
@@ -292,61 +279,25 @@ std::size_t feed(Reader& reader, const unsigned char* bytes, std::size_t size) {
     return at + reader.scanChunk(reader.scan, bytes + at, size - at);
 }
 
-// Moves the offset of standard input, a regular file, to `offset`.
-void seekInput(std::uint64_t offset) {
-    if (::lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET) < 0)
-        failWithErrno("cannot read standard input", errno);  // GCOVR_EXCL_LINE: lseek within a regular file
-}
-
-// A regular file is mapped a window at a time instead of copied by read:
-// the copy costs more than the scan. Windows are unmapped as they are done,
-// so memory stays at one window. A file of size 0 may still have content
-// (/proc), and a file may grow, so what lies past the size seen here is
-// left to read. Returns true when the token ended inside the mapping, with
-// the file offset then at the whitespace byte that ended it.
-bool feedMapped(Reader& reader) {
-    constexpr std::size_t window = std::size_t{1} << 22;
-    struct stat info {};
-    if (::fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const off_t start = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-    if (start < 0 || start >= info.st_size) return false;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pageSize <= 0) return false;
-    const auto page = static_cast<std::uint64_t>(pageSize);
-    for (auto from = static_cast<std::uint64_t>(start); from < size;) {
-        const std::uint64_t base = from / page * page;
-        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(window, size - base));
-        void* at =
-            ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, STDIN_FILENO, static_cast<off_t>(base));
-        if (at == MAP_FAILED) {
-            // Not mappable after all: read on from here.
-            seekInput(from);
-            return false;
-        }
-        const auto* bytes = static_cast<const unsigned char*>(at) + (from - base);
-        const std::size_t want = length - static_cast<std::size_t>(from - base);
-        const std::size_t took = feed(reader, bytes, want);
-        ::munmap(at, length);
-        from += took;
-        if (took < want) {
-            seekInput(from);
-            return true;
-        }
-    }
-    seekInput(size);
-    return false;
-}
+// Hands the bytes read past the token back to a seekable input, so that a
+// regular file's offset is left at the whitespace byte that ends the
+// token. A pipe or a terminal cannot seek (ESPIPE); those bytes are gone,
+// as they would be for any reader of a pipe.
+void handBack(std::size_t unread) { ::lseek(STDIN_FILENO, -static_cast<off_t>(unread), SEEK_CUR); }
 
 // Streams standard input up to the whitespace or end of input that ends
 // the token.
 std::uint64_t countRuns() {
     Reader reader;
-    if (feedMapped(reader)) return reader.scan.runs;
     // On the stack: the run allocates nothing, whatever the token's length.
     alignas(64) unsigned char buf[blockSize];
-    for (std::size_t size; (size = readBlock(buf)) > 0;)
-        if (feed(reader, buf, size) < size) break;
+    for (std::size_t size; (size = readBlock(buf)) > 0;) {
+        const std::size_t taken = feed(reader, buf, size);
+        if (taken < size) {
+            handBack(size - taken);
+            break;
+        }
+    }
     return reader.scan.runs;
 }
 

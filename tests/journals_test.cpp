@@ -69,8 +69,8 @@ TEST_P(JournalsCase, WritesTheCount) {
 
 std::string caseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
 
-// A regular file is mapped instead of read, with its own ending: the file's
-// end, where a pipe's is the last read.
+// From a regular file the input ends at the file's end, where a pipe's ends
+// with the last read, and the bytes read past the token are handed back.
 TEST_P(JournalsCase, WritesTheCountFromAFile) {
     const Case& c = GetParam();
     const std::string path = testing::TempDir() + "journals_case_" + std::to_string(::getpid());
@@ -200,12 +200,12 @@ TEST(JournalsDifferential, TokensAcrossBlockEdges) {
     std::remove(path.c_str());
 }
 
-// A regular file is mapped a window of 4 MiB at a time. A token of 9 MiB
-// crosses two window edges at each parity, read from an offset inside the
-// file; the offset is left at the whitespace byte that ends the token.
-TEST(JournalsInput, MappedFileFromAnOffsetAcrossWindows) {
+// A token of 9 MiB, read from an offset inside a regular file, crosses many
+// block edges at each parity; the file's offset is left at the whitespace
+// byte that ends the token.
+TEST(JournalsInput, FileFromAnOffsetLeavesTheOffsetAfterTheToken) {
     std::mt19937_64 rng(11);
-    std::string path = testing::TempDir() + "journals_mapped_" + std::to_string(::getpid());
+    std::string path = testing::TempDir() + "journals_offset_" + std::to_string(::getpid());
     for (std::size_t lead = 0; lead < 2; ++lead) {
         const std::string skipped = "b.b.b.b ";
         std::string token = std::string(lead, 'a') + randomToken(rng, (std::size_t{9} << 20) + 5, 2);
@@ -220,19 +220,6 @@ TEST(JournalsInput, MappedFileFromAnOffsetAcrossWindows) {
         ::close(fd);
     }
     std::remove(path.c_str());
-}
-
-// A sysfs attribute is a regular file of one page that cannot be mapped
-// (ENODEV), holding a line shorter than its size: it is read instead.
-TEST(JournalsInput, UnmappableFileIsRead) {
-    const std::string path = "/sys/devices/system/cpu/online";  // "0-1\n" and the like
-    std::ifstream file(path, std::ios::binary);
-    if (!file) GTEST_SKIP() << path << " is missing: no sysfs here";
-    std::string content;
-    for (char c = 0; file.get(c);) content += c;
-    RunOptions o;
-    o.stdinPath = path;
-    expectOracle(content, run(journals, o), path);
 }
 
 // A regular file of size 0 can still have content, as in /proc: it is read.
