@@ -593,10 +593,123 @@ skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, cons
 }
 #undef LANES_UP
 
+// ---- the small sides -------------------------------------------------------
+
+// A side of at most 15 has an area below 256, so the X count of its window
+// at offset t is counts[t + area] - counts[t] modulo 256, where counts[t] is
+// the X count before t modulo 256, one byte an offset. The small sides are
+// counted together from such a table of one piece of the row at a time.
+constexpr std::int64_t largestSmallSide = 15;
+constexpr std::size_t pieceSize = 16384;
+// Past a piece's last offset, the table reaches the largest small area and
+// one more chunk of 64.
+constexpr std::size_t piecePad = 320;
+
+// Byte k of bytePrefixes[b] is the number of bits of b below bit k.
+constexpr std::array<std::uint64_t, 256> bytePrefixes = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned k = 0; k < 8; ++k)
+            table[b] |= static_cast<std::uint64_t>(std::popcount(b & ((1U << k) - 1))) << (8 * k);
+    return table;
+}();
+
+// counts[t] for t < size, a multiple of 16, counted from tile `from`, a
+// multiple of 8; the bits are read a byte, 8 tiles, at a time.
+[[gnu::always_inline]] inline void
+bytePrefixCounts(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+    const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
+    unsigned char before = 0;
+    for (std::size_t t = 0; t < size; t += 16, bits += 2) {
+        const auto low = static_cast<std::uint64_t>(std::popcount(bits[0]));
+        // No byte passes 15, so the 64-bit sum carries nothing between bytes.
+        const __m128i within =
+            _mm_set_epi64x(static_cast<std::int64_t>(bytePrefixes[bits[1]] + low * 0x0101010101010101),
+                           static_cast<std::int64_t>(bytePrefixes[bits[0]]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + t),
+                         _mm_add_epi8(within, _mm_set1_epi8(static_cast<char>(before))));
+        before = static_cast<unsigned char>(before + low + static_cast<unsigned>(std::popcount(bits[1])));
+    }
+}
+
+// How many of the offsets t < offsets have a window of `area` holding
+// `inner` or `outer` X tiles, from the table.
+using SmallKernel = std::uint64_t (*)(const unsigned char*, std::size_t, std::size_t, int, int);
+
+// SSE2, 16 offsets a compare.
+std::uint64_t smallSse2(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
+    const __m128i a = _mm_set1_epi8(static_cast<char>(inner));
+    const __m128i b = _mm_set1_epi8(static_cast<char>(outer));
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets; t += 16) {
+        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + t + area)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + t)));
+        auto hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b))));
+        if (offsets - t < 16) hit &= (1U << (offsets - t)) - 1;
+        found += static_cast<std::uint64_t>(std::popcount(hit));
+    }
+    return found;
+}
+
+// AVX2, 32 offsets a compare.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
+smallAvx2(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
+    const __m256i a = _mm256_set1_epi8(static_cast<char>(inner));
+    const __m256i b = _mm256_set1_epi8(static_cast<char>(outer));
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets; t += 32) {
+        const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + t + area)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + t)));
+        auto hit = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(x, b))));
+        if (offsets - t < 32) hit = _bzhi_u32(hit, static_cast<unsigned>(offsets - t));
+        found += static_cast<std::uint64_t>(std::popcount(hit));
+    }
+    return found;
+}
+
+// AVX-512, 64 offsets a compare.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+smallAvx512(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
+    const __m512i a = _mm512_set1_epi8(static_cast<char>(inner));
+    const __m512i b = _mm512_set1_epi8(static_cast<char>(outer));
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets; t += 64) {
+        const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(counts + t + area), _mm512_loadu_si512(counts + t));
+        std::uint64_t hit = _mm512_cmpeq_epi8_mask(x, a) | _mm512_cmpeq_epi8_mask(x, b);
+        if (offsets - t < 64) hit = _bzhi_u64(hit, static_cast<unsigned>(offsets - t));
+        found += static_cast<std::uint64_t>(std::popcount(hit));
+    }
+    return found;
+}
+
 // ---- count ---------------------------------------------------------------
 
 std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side - 2); }
 std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (side - 2); }
+
+// Every stretch of the sides from 3 to largestSmallSide, a piece of the row
+// at a time. The table of a piece is read up to piecePad tiles past its last
+// offset, which stays within the words a row has past n.
+template <SmallKernel small>
+[[gnu::always_inline]] inline std::int64_t countSmallSides(const Row& row, std::int64_t n) {
+    if (n < 9) return 0;
+    alignas(64) unsigned char counts[pieceSize + piecePad];
+    const auto tiles = static_cast<std::uint64_t>(n);
+    std::uint64_t count = 0;
+    for (std::uint64_t from = 0; from + 9 <= tiles; from += pieceSize) {
+        const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - 8);
+        bytePrefixCounts(row, from, (end - from + 15) / 16 * 16 + piecePad, counts);
+        for (std::int64_t side = 3; side <= largestSmallSide && side * side <= n; ++side) {
+            const auto area = static_cast<std::uint64_t>(side * side);
+            const std::uint64_t stop = std::min(end, tiles - area + 1);
+            if (stop <= from) break;
+            count +=
+                small(counts, stop - from, area, static_cast<int>(innerSize(side)), static_cast<int>(outerSize(side)));
+        }
+    }
+    return static_cast<std::int64_t>(count);
+}
 
 // A distance beyond any count, for a direction with no target.
 constexpr std::int64_t noLimit = std::int64_t{1} << 40;
@@ -778,15 +891,17 @@ slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_
 // prefix counts come from the cache, not from memory.
 constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
 
-// Every stretch of every side from 3 up, counted by (side, offset).
-template <MatchKernel matches, SkimKernel skim>
+// Every stretch of every side from 3 up, counted by (side, offset): the
+// small sides from their byte table, the others one scan each.
+template <MatchKernel matches, SkimKernel skim, SmallKernel small>
 [[gnu::always_inline]] inline std::int64_t countAllSides(const Row& row, std::int64_t n) {
+    constexpr std::int64_t firstSide = largestSmallSide + 1;
     std::vector<SideScan> scans;
     std::int64_t sides = 0;
-    while ((sides + 3) * (sides + 3) <= n) ++sides;
+    while ((firstSide + sides) * (firstSide + sides) <= n) ++sides;
     scans.reserve(static_cast<std::size_t>(sides));
-    for (std::int64_t side = 3; side * side <= n; ++side) scans.push_back(startSide(row, n, side));
-    std::int64_t count = 0;
+    for (std::int64_t side = firstSide; side * side <= n; ++side) scans.push_back(startSide(row, n, side));
+    std::int64_t count = countSmallSides<small>(row, n);
     for (std::uint64_t bandEnd = bandSize; !scans.empty(); bandEnd += bandSize) {
         for (SideScan& scan : scans) {
             while (!finished(scan) && scan.i < bandEnd) {
@@ -807,19 +922,19 @@ template <MatchKernel matches, SkimKernel skim>
 // instruction, which every prefix count leans on, and plain x86-64.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
 countAvx512(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx512, skimAvx512>(row, n);
+    return countAllSides<matchesAvx512, skimAvx512, smallAvx512>(row, n);
 }
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx2, skimNone>(row, n);
+    return countAllSides<matchesAvx2, skimNone, smallAvx2>(row, n);
 }
 
 __attribute__((target("popcnt"), flatten)) std::int64_t countPopcount(const Row& row, std::int64_t n) {
-    return countAllSides<matchesSse2, skimNone>(row, n);
+    return countAllSides<matchesSse2, skimNone, smallSse2>(row, n);
 }
 
 __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n) {
-    return countAllSides<matchesSse2, skimNone>(row, n);
+    return countAllSides<matchesSse2, skimNone, smallSse2>(row, n);
 }
 
 // The kinds of processor that the read and the count are compiled for.

@@ -348,6 +348,25 @@ std::int64_t periodicCount(std::int64_t n) {
     return count;
 }
 
+// The sides up to 15 are counted a piece of 16384 offsets at a time: rows
+// whose last offsets of side 3 or of side 15 fall just before, at and just
+// after a piece's start.
+TEST(PatioDifferentialLong, RowsEndingAtPieceEdges) {
+    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 7);
+    for (std::int64_t piece : {16384, 32768}) {
+        for (std::int64_t area : {9, 225}) {
+            for (std::int64_t past : {-1, 0, 1, 63, 64}) {
+                const std::int64_t n = piece + area - 1 + past;
+                const std::string row = rng() % 2 == 1 ? randomRow(rng, static_cast<std::size_t>(n), 0.5)
+                                                       : matchingRow(rng, static_cast<std::size_t>(n),
+                                                                     3 + static_cast<std::int64_t>(rng() % 13));
+                RunResult r = run(patio, std::to_string(n) + " " + row + "\n");
+                ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "n " << n;
+            }
+        }
+    }
+}
+
 // The largest n, on that row. Every stretch of side 3 matches, and most of
 // side 35, so the count passes 2^31.
 TEST(PatioLargest, CountsBeyond32BitsOnTheLargestRow) {
