@@ -367,19 +367,8 @@ TEST(PatioDifferentialLong, RowsEndingAtPieceEdges) {
     }
 }
 
-// The largest n, on that row. Every stretch of side 3 matches, and most of
-// side 35, so the count passes 2^31.
-TEST(PatioLargest, CountsBeyond32BitsOnTheLargestRow) {
-#ifdef SANITIZED
-    GTEST_SKIP() << "takes minutes under the sanitizers; the release build runs it";
-#endif
-#ifdef COVERAGE_BUILD
-    GTEST_SKIP() << "takes minutes unoptimized; the release build runs it";
-#endif
-    constexpr std::int64_t n = 2147483647;
-    const std::int64_t expected = periodicCount(n);
-    ASSERT_GT(expected, std::int64_t{1} << 31);
-
+// Runs patio on the first n tiles of that row, streamed a block at a time.
+RunResult runPeriodic(std::int64_t n) {
     const std::string period = "OOOOXOOOO";
     std::string block;
     while (block.size() < (std::size_t{1} << 20)) block += period;  // a multiple of 9
@@ -394,7 +383,32 @@ TEST(PatioLargest, CountsBeyond32BitsOnTheLargestRow) {
         if (left == 0) piece += "\n";
         return true;
     };
-    RunResult r = run(patio, o);
+    return run(patio, o);
+}
+
+// The offsets are scanned in bands of 2^24, every side through one band
+// before the next: a row of two bands and a part of a third.
+TEST(PatioLargest, CountsAcrossBands) {
+    constexpr std::int64_t n = (std::int64_t{1} << 25) + 12345;
+    RunResult r = runPeriodic(n);
+    EXPECT_EQ(r.out, std::to_string(periodicCount(n)) + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// The largest n, on that row. Every stretch of side 3 matches, and most of
+// side 35, so the count passes 2^31.
+TEST(PatioLargest, CountsBeyond32BitsOnTheLargestRow) {
+#ifdef SANITIZED
+    GTEST_SKIP() << "takes minutes under the sanitizers; the release build runs it";
+#endif
+#ifdef COVERAGE_BUILD
+    GTEST_SKIP() << "takes minutes unoptimized; the release build runs it";
+#endif
+    constexpr std::int64_t n = 2147483647;
+    const std::int64_t expected = periodicCount(n);
+    ASSERT_GT(expected, std::int64_t{1} << 31);
+    RunResult r = runPeriodic(n);
     EXPECT_EQ(r.out, std::to_string(expected) + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
