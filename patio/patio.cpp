@@ -716,7 +716,7 @@ constexpr std::int64_t noLimit = std::int64_t{1} << 40;
 
 // A jump expected to go at least this far is worth its two prefix counts;
 // nearer, stepping 64 offsets at a time is cheaper.
-constexpr double jumpFrom = 1024;
+constexpr double jumpFrom = 2048;
 
 // How many of `len` <= 64 offsets match, given the tiles entering and
 // leaving over them, `in` and `out` of them X, and the distances a and b
