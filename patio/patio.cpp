@@ -693,12 +693,12 @@ std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (s
 // offset, which stays within the words a row has past n.
 template <SmallKernel small>
 [[gnu::always_inline]] inline std::int64_t countSmallSides(const Row& row, std::int64_t n) {
-    if (n < 9) return 0;
+    constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
     alignas(64) unsigned char counts[pieceSize + piecePad];
     const auto tiles = static_cast<std::uint64_t>(n);
     std::uint64_t count = 0;
-    for (std::uint64_t from = 0; from + 9 <= tiles; from += pieceSize) {
-        const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - 8);
+    for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
+        const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
         bytePrefixCounts(row, from, (end - from + 15) / 16 * 16 + piecePad, counts);
         for (std::int64_t side = 3; side <= largestSmallSide && side * side <= n; ++side) {
             const auto area = static_cast<std::uint64_t>(side * side);
@@ -896,11 +896,11 @@ constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
 template <MatchKernel matches, SkimKernel skim, SmallKernel small>
 [[gnu::always_inline]] inline std::int64_t countAllSides(const Row& row, std::int64_t n) {
     constexpr std::int64_t firstSide = largestSmallSide + 1;
+    std::int64_t lastSide = firstSide - 1;
+    while ((lastSide + 1) * (lastSide + 1) <= n) ++lastSide;
     std::vector<SideScan> scans;
-    std::int64_t sides = 0;
-    while ((firstSide + sides) * (firstSide + sides) <= n) ++sides;
-    scans.reserve(static_cast<std::size_t>(sides));
-    for (std::int64_t side = firstSide; side * side <= n; ++side) scans.push_back(startSide(row, n, side));
+    scans.reserve(static_cast<std::size_t>(lastSide - firstSide + 1));
+    for (std::int64_t side = firstSide; side <= lastSide; ++side) scans.push_back(startSide(row, n, side));
     std::int64_t count = countSmallSides<small>(row, n);
     for (std::uint64_t bandEnd = bandSize; !scans.empty(); bandEnd += bandSize) {
         for (SideScan& scan : scans) {

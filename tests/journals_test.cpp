@@ -19,6 +19,17 @@ using namespace std::string_literals;
 
 const std::string journals = JOURNALS_EXE;
 
+// Runs journals with `input` as a regular file on stdin.
+RunResult runFromFile(const std::string& input) {
+    const std::string path = testing::TempDir() + "journals_input_" + std::to_string(::getpid());
+    std::ofstream(path, std::ios::binary) << input;
+    RunOptions o;
+    o.stdinPath = path;
+    RunResult r = run(journals, o);
+    std::remove(path.c_str());
+    return r;
+}
+
 struct Case {
     const char* name;
     std::string input;
@@ -73,12 +84,7 @@ std::string caseName(const testing::TestParamInfo<Case>& info) { return info.par
 // with the last read, and the bytes read past the token are handed back.
 TEST_P(JournalsCase, WritesTheCountFromAFile) {
     const Case& c = GetParam();
-    const std::string path = testing::TempDir() + "journals_case_" + std::to_string(::getpid());
-    std::ofstream(path, std::ios::binary) << c.input;
-    RunOptions o;
-    o.stdinPath = path;
-    RunResult r = run(journals, o);
-    std::remove(path.c_str());
+    RunResult r = runFromFile(c.input);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
@@ -184,20 +190,15 @@ TEST(JournalsDifferential, TokensThroughAPipeAcrossReads) {
 TEST(JournalsDifferential, TokensAcrossBlockEdges) {
     std::uint64_t seed = envNumber("DIFF_SEED", 20261215);
     std::mt19937_64 rng(seed);
-    std::string path = testing::TempDir() + "journals_edges_" + std::to_string(::getpid());
     for (std::size_t lead = 0; lead < 4; ++lead) {
         for (unsigned letters : {2U, 256U}) {
             std::string input(lead, ' ');
             input += randomToken(rng, (std::size_t{1} << 20) + 3 + rng() % 5, letters);
             input += ' ';
             input += randomToken(rng, 100, letters);
-            std::ofstream(path, std::ios::binary) << input;
-            RunOptions o;
-            o.stdinPath = path;
-            expectOracle(input, run(journals, o), "lead " + std::to_string(lead) + " seed " + std::to_string(seed));
+            expectOracle(input, runFromFile(input), "lead " + std::to_string(lead) + " seed " + std::to_string(seed));
         }
     }
-    std::remove(path.c_str());
 }
 
 // A token of 9 MiB, read from an offset inside a regular file, crosses many
@@ -237,7 +238,6 @@ TEST(JournalsInput, SizeZeroFileWithContent) {
 // turn, from a pipe and from a file.
 TEST(JournalsDifferential, WhitespaceAtEachQuarterOfAChunk) {
     std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215));
-    std::string path = testing::TempDir() + "journals_quarters_" + std::to_string(::getpid());
     std::size_t turn = 0;
     for (std::size_t chunk = 0; chunk < 3; ++chunk) {
         for (std::size_t quarter = 0; quarter < 4; ++quarter) {
@@ -246,13 +246,9 @@ TEST(JournalsDifferential, WhitespaceAtEachQuarterOfAChunk) {
             input += randomToken(rng, 150, 2);
             std::string where = "chunk " + std::to_string(chunk) + " quarter " + std::to_string(quarter);
             expectOracle(input, run(journals, input), where + " from a pipe");
-            std::ofstream(path, std::ios::binary) << input;
-            RunOptions o;
-            o.stdinPath = path;
-            expectOracle(input, run(journals, o), where + " from a file");
+            expectOracle(input, runFromFile(input), where + " from a file");
         }
     }
-    std::remove(path.c_str());
 }
 
 // The last read returns a single byte, the entry that starts the only run.

@@ -20,6 +20,12 @@ void makePipe(int fds[2]) {
     if (::pipe2(fds, O_CLOEXEC) != 0) throwErrno("pipe2");
 }
 
+// Child side: `target` becomes the file at `path`, or else the pipe end.
+void redirectOutput(const std::string& path, int pipeEnd, int target) {
+    const int fd = path.empty() ? pipeEnd : ::open(path.c_str(), O_WRONLY);
+    if (fd < 0 || ::dup2(fd, target) < 0) ::_exit(126);
+}
+
 // Child side: only async-signal-safe calls between fork and exec.
 [[noreturn]] void
 startChild(const std::string& exe, const char* cpu, const RunOptions& options, int in[2], int out[2], int err[2]) {
@@ -34,18 +40,8 @@ startChild(const std::string& exe, const char* cpu, const RunOptions& options, i
     } else if (::dup2(in[0], STDIN_FILENO) < 0) {
         ::_exit(126);
     }
-    if (!options.stdoutPath.empty()) {
-        int fd = ::open(options.stdoutPath.c_str(), O_WRONLY);
-        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(126);
-    } else if (::dup2(out[1], STDOUT_FILENO) < 0) {
-        ::_exit(126);
-    }
-    if (!options.stderrPath.empty()) {
-        int fd = ::open(options.stderrPath.c_str(), O_WRONLY);
-        if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
-    } else if (::dup2(err[1], STDERR_FILENO) < 0) {
-        ::_exit(126);
-    }
+    redirectOutput(options.stdoutPath, out[1], STDOUT_FILENO);
+    redirectOutput(options.stderrPath, err[1], STDERR_FILENO);
     if (options.addressSpace != 0) {
         rlimit limit{options.addressSpace, options.addressSpace};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
