@@ -308,14 +308,20 @@ packTiles(Row& row, Packer& packer, const unsigned char* bytes, std::size_t size
     return size;
 }
 
-// Samples the X count before every block once every tile is stored.
+// The block scans read the samples 16 at a time, up to 15 past the last.
+constexpr std::size_t samplePad = 16;
+
+std::size_t sampleBytes(std::size_t blocks) { return (blocks + 1 + samplePad) * sizeof(std::uint32_t); }
+
+// Samples the X count before every block once every tile is stored; the
+// padding repeats the total, as if more blocks without X followed.
 [[gnu::always_inline]] inline void sampleCounts(Row& row, std::size_t blocks) {
-    row.xBefore = static_cast<std::uint32_t*>(mapBytes(nullptr, 0, (blocks + 1) * sizeof(std::uint32_t)));
+    row.xBefore = static_cast<std::uint32_t*>(mapBytes(nullptr, 0, sampleBytes(blocks)));
     row.blocks = blocks;
     std::uint32_t total = 0;
-    for (std::size_t b = 0; b <= blocks; ++b) {
+    for (std::size_t b = 0; b <= blocks + samplePad; ++b) {
         row.xBefore[b] = total;
-        if (b == blocks) break;
+        if (b >= blocks) continue;
         for (std::uint64_t w = 0; w < wordsPerBlock; ++w)
             total += static_cast<std::uint32_t>(std::popcount(row.words[b * wordsPerBlock + w]));
     }
@@ -481,8 +487,8 @@ matchesAvx2(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::
 
 // AVX-512BW, all 64 steps at once: prefix sums within each 128-bit lane,
 // then the totals of the lanes below added in, one and two lanes up.
-[[gnu::noinline]] __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
-matchesAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
+[[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+matchMaskAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
     __m512i step = _mm512_sub_epi8(_mm512_movm_epi8(leaving), _mm512_movm_epi8(entering));
     __m512i sum = _mm512_add_epi8(step, _mm512_bslli_epi128(step, 1));
     sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 2));
@@ -497,17 +503,25 @@ matchesAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std
            _mm512_cmpeq_epi8_mask(seen, _mm512_set1_epi8(static_cast<char>(b)));
 }
 
+[[gnu::noinline]] __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+matchesAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
+    return matchMaskAvx512(entering, leaving, a, b);
+}
+
 using MatchKernel = std::uint64_t (*)(std::uint64_t, std::uint64_t, std::int64_t, std::int64_t);
 
-// A skim passes over whole chunks of 64 offsets in which neither target is
-// in reach, eight at a time, and stops at the first chunk where one is, or
-// where the nearer target is `within` or more away, so that a jump pays.
-// Its arguments are those of the slide: the words and shifts of the two
+// A skim passes over whole chunks of 64 offsets, eight at a time,
+// counting the matches in those where a target is in reach, and stops
+// before the first chunk where the nearer target is `within` or more away,
+// so that a jump pays, or where fewer than eight chunks are left. Its
+// arguments are those of the slide: the words and shifts of the two
 // streams of tiles, the chunks left, and the distances a and b.
 struct Skim {
     std::uint64_t chunks;
     std::int64_t entered;  // X tiles that entered over them
     std::int64_t left;     // X tiles that left
+    std::int64_t found;    // matches among them
+    bool far;              // it stopped at a chunk from which a jump pays
 };
 
 using SkimKernel = Skim (*)(const std::uint64_t*, std::uint64_t, const std::uint64_t*, std::uint64_t, std::uint64_t,
@@ -517,7 +531,7 @@ using SkimKernel = Skim (*)(const std::uint64_t*, std::uint64_t, const std::uint
 Skim skimNone(const std::uint64_t* /*enteringWords*/, std::uint64_t /*enteringShift*/,
               const std::uint64_t* /*leavingWords*/, std::uint64_t /*leavingShift*/, std::uint64_t /*chunks*/,
               std::int64_t /*a*/, std::int64_t /*b*/, std::int64_t /*within*/) {
-    return Skim{0, 0, 0};
+    return Skim{0, 0, 0, 0, false};
 }
 
 // Popcounts of the eight 64-bit lanes, from a table of nibbles, for
@@ -553,7 +567,7 @@ skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, cons
     __m512i entered = _mm512_setzero_si512();
     __m512i leftX = _mm512_setzero_si512();
     std::uint64_t c = 0;
-    __mmask8 pass = 0;
+    std::int64_t found = 0;
     for (; c + 8 <= chunks; c += 8) {
         const std::uint64_t* e = enteringWords + c;
         const std::uint64_t* l = leavingWords + c;
@@ -572,15 +586,31 @@ skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, cons
         __m512i cb = _mm512_sub_epi64(db, before);
         __m512i rise = _mm512_min_epi64(in, _mm512_sub_epi64(full, out));
         __m512i fall = _mm512_sub_epi64(_mm512_setzero_si512(), _mm512_min_epi64(out, _mm512_sub_epi64(full, in)));
-        __mmask8 stop = (_mm512_cmple_epi64_mask(ca, rise) & _mm512_cmpge_epi64_mask(ca, fall)) |
-                        (_mm512_cmple_epi64_mask(cb, rise) & _mm512_cmpge_epi64_mask(cb, fall)) |
-                        _mm512_cmpge_epi64_mask(_mm512_min_epi64(_mm512_abs_epi64(ca), _mm512_abs_epi64(cb)), far);
+        const __mmask8 reachA = _mm512_cmple_epi64_mask(ca, rise) & _mm512_cmpge_epi64_mask(ca, fall);
+        const __mmask8 reachB = _mm512_cmple_epi64_mask(cb, rise) & _mm512_cmpge_epi64_mask(cb, fall);
+        const __mmask8 stop =
+            _mm512_cmpge_epi64_mask(_mm512_min_epi64(_mm512_abs_epi64(ca), _mm512_abs_epi64(cb)), far);
+        // Lanes before the first stop are passed over.
+        const auto pass = static_cast<__mmask8>(stop == 0 ? 0xFF : (1U << std::countr_zero(unsigned{stop})) - 1);
+        if (const unsigned inReach = (reachA | reachB) & pass; inReach != 0) {
+            alignas(64) std::uint64_t enteringLanes[8];
+            alignas(64) std::uint64_t leavingLanes[8];
+            alignas(64) std::int64_t toA[8];
+            alignas(64) std::int64_t toB[8];
+            _mm512_store_si512(enteringLanes, entering);
+            _mm512_store_si512(leavingLanes, leaving);
+            _mm512_store_si512(toA, _mm512_mask_blend_epi64(reachA, _mm512_set1_epi64(noTarget), ca));
+            _mm512_store_si512(toB, _mm512_mask_blend_epi64(reachB, _mm512_set1_epi64(noTarget), cb));
+            for (unsigned lanes = inReach; lanes != 0; lanes &= lanes - 1) {
+                const auto j = static_cast<unsigned>(std::countr_zero(lanes));
+                found += std::popcount(matchMaskAvx512(enteringLanes[j], leavingLanes[j], toA[j], toB[j]));
+            }
+        }
         if (stop != 0) {
-            // Lanes before the first stop are passed over.
-            pass = static_cast<__mmask8>((1U << std::countr_zero(unsigned{stop})) - 1);
             entered = _mm512_mask_add_epi64(entered, pass, entered, in);
             leftX = _mm512_mask_add_epi64(leftX, pass, leftX, out);
-            break;
+            c += static_cast<std::uint64_t>(std::popcount(unsigned{pass}));
+            return Skim{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found, true};
         }
         entered = _mm512_add_epi64(entered, in);
         leftX = _mm512_add_epi64(leftX, out);
@@ -588,10 +618,108 @@ skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, cons
         da = _mm512_sub_epi64(da, total);
         db = _mm512_sub_epi64(db, total);
     }
-    return Skim{c + static_cast<std::uint64_t>(std::popcount(unsigned{pass})), _mm512_reduce_add_epi64(entered),
-                _mm512_reduce_add_epi64(leftX)};
+    return Skim{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found, false};
 }
 #undef LANES_UP
+
+// ---- block bounds ------------------------------------------------------------
+
+// For the offsets i of block b, from 512b to 512b + 511, and a stretch of
+// area 512q + r: the X count before i lies between the samples S[b] and
+// S[b + 1], and the X count before i + area between S[b + q] and
+// S[b + q + 2]. So the stretch holds from L = S[b + q] - S[b + 1] to
+// U = S[b + q + 2] - S[b] X tiles, and, the other kind bounded the same
+// way, from U - (1024 - r) to L + 512 + r. A target t is in reach of the
+// block only when L <= t <= U, U - t <= 1024 - r and t - L <= 512 + r:
+// two unsigned compares of differences. Samples are below 2^31, so every
+// difference fits in 32 bits.
+struct BlockReach {
+    const std::uint32_t* starts;  // S[b] at b
+    const std::uint32_t* ends;    // S[b + q] at b
+    std::uint32_t upSlack;        // 1024 - r
+    std::uint32_t downSlack;      // 512 + r
+    std::uint32_t inner;
+    std::uint32_t outer;
+};
+
+// The first block from `from` on, and before `to`, with a target in reach,
+// or `to`. The samples are read up to 15 blocks past `to`.
+using ReachKernel = std::uint64_t (*)(const BlockReach&, std::uint64_t, std::uint64_t);
+
+// SSE2, four blocks a step; unsigned compares as signed ones of the values
+// with the top bit flipped.
+std::uint64_t reachSse2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i inner = _mm_set1_epi32(static_cast<int>(r.inner));
+    const __m128i outer = _mm_set1_epi32(static_cast<int>(r.outer));
+    const __m128i upSlack = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(r.upSlack)), flip);
+    const __m128i downSlack = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(r.downSlack)), flip);
+    auto beyond = [&](__m128i difference, __m128i slack) {
+        return _mm_cmpgt_epi32(_mm_xor_si128(difference, flip), slack);
+    };
+    for (std::uint64_t b = from; b < to; b += 4) {
+        auto load = [](const std::uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+        const __m128i upper = _mm_sub_epi32(load(r.ends + b + 2), load(r.starts + b));
+        const __m128i lower = _mm_sub_epi32(load(r.ends + b), load(r.starts + b + 1));
+        const __m128i outOfReach = _mm_and_si128(
+            _mm_or_si128(beyond(_mm_sub_epi32(upper, inner), upSlack), beyond(_mm_sub_epi32(inner, lower), downSlack)),
+            _mm_or_si128(beyond(_mm_sub_epi32(upper, outer), upSlack), beyond(_mm_sub_epi32(outer, lower), downSlack)));
+        auto hit = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(outOfReach))) ^ 0xFU;
+        if (to - b < 4) hit &= (1U << (to - b)) - 1;
+        if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
+    }
+    return to;
+}
+
+// Lanes where x <= c, unsigned: where min(x, c) is x.
+__attribute__((target("avx2"))) __m256i atMost(__m256i x, __m256i c) {
+    return _mm256_cmpeq_epi32(_mm256_min_epu32(x, c), x);
+}
+
+__attribute__((target("avx2"))) __m256i eightSamples(const std::uint32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// AVX2, eight blocks a step.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
+reachAvx2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
+    const __m256i inner = _mm256_set1_epi32(static_cast<int>(r.inner));
+    const __m256i outer = _mm256_set1_epi32(static_cast<int>(r.outer));
+    const __m256i upSlack = _mm256_set1_epi32(static_cast<int>(r.upSlack));
+    const __m256i downSlack = _mm256_set1_epi32(static_cast<int>(r.downSlack));
+    for (std::uint64_t b = from; b < to; b += 8) {
+        const __m256i upper = _mm256_sub_epi32(eightSamples(r.ends + b + 2), eightSamples(r.starts + b));
+        const __m256i lower = _mm256_sub_epi32(eightSamples(r.ends + b), eightSamples(r.starts + b + 1));
+        const __m256i inReach = _mm256_or_si256(_mm256_and_si256(atMost(_mm256_sub_epi32(upper, inner), upSlack),
+                                                                 atMost(_mm256_sub_epi32(inner, lower), downSlack)),
+                                                _mm256_and_si256(atMost(_mm256_sub_epi32(upper, outer), upSlack),
+                                                                 atMost(_mm256_sub_epi32(outer, lower), downSlack)));
+        auto hit = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(inReach)));
+        if (to - b < 8) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
+        if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
+    }
+    return to;
+}
+
+// AVX-512, sixteen blocks a step.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+reachAvx512(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
+    const __m512i inner = _mm512_set1_epi32(static_cast<int>(r.inner));
+    const __m512i outer = _mm512_set1_epi32(static_cast<int>(r.outer));
+    const __m512i upSlack = _mm512_set1_epi32(static_cast<int>(r.upSlack));
+    const __m512i downSlack = _mm512_set1_epi32(static_cast<int>(r.downSlack));
+    for (std::uint64_t b = from; b < to; b += 16) {
+        const __m512i upper = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b + 2), _mm512_loadu_si512(r.starts + b));
+        const __m512i lower = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b), _mm512_loadu_si512(r.starts + b + 1));
+        std::uint32_t hit = (_mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, inner), upSlack) &
+                             _mm512_cmple_epu32_mask(_mm512_sub_epi32(inner, lower), downSlack)) |
+                            (_mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, outer), upSlack) &
+                             _mm512_cmple_epu32_mask(_mm512_sub_epi32(outer, lower), downSlack));
+        if (to - b < 16) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
+        if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
+    }
+    return to;
+}
 
 // ---- the small sides -------------------------------------------------------
 
@@ -715,8 +843,12 @@ template <SmallKernel small>
 constexpr std::int64_t noLimit = std::int64_t{1} << 40;
 
 // A jump expected to go at least this far is worth its two prefix counts;
-// nearer, stepping 64 offsets at a time is cheaper.
-constexpr double jumpFrom = 2048;
+// nearer, passing over whole blocks by their bounds is cheaper.
+constexpr double jumpFrom = 65536;
+
+// The block bounds are about three blocks of the rarer kind wide; with a
+// target within this many of those, a block scan would stop at every block.
+constexpr double boundWidth = 1.5 * 3 * tilesPerBlock;
 
 // How many of `len` <= 64 offsets match, given the tiles entering and
 // leaving over them, `in` and `out` of them X, and the distances a and b
@@ -749,7 +881,8 @@ struct SideScan {
     std::int64_t xStart = 0;
     std::int64_t xEnd = 0;
     std::int64_t count = 0;
-    double jumpScale = 0;  // jumpDistance per tile of the rarer kind
+    double jumpScale = 0;   // jumpDistance per tile of the rarer kind
+    double boundScale = 0;  // boundDistance per tile of the rarer kind
 };
 
 SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
@@ -760,6 +893,7 @@ SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
     scan.last = static_cast<std::uint64_t>(n) - scan.area;
     scan.xEnd = prefixAt(row, scan.area).xCount;
     scan.jumpScale = 4.0 * jumpFrom / (3.0 * static_cast<double>(scan.area));
+    scan.boundScale = boundWidth / static_cast<double>(scan.area);
     return scan;
 }
 
@@ -777,6 +911,30 @@ std::int64_t jumpDistance(const SideScan& scan) {
     return static_cast<std::int64_t>(rarerPlusOne(scan) * scan.jumpScale) + 1;
 }
 
+// The distance from the nearer target from which the block bounds likely
+// leave it out of reach.
+std::int64_t boundDistance(const SideScan& scan) {
+    return static_cast<std::int64_t>(rarerPlusOne(scan) * scan.boundScale) + 8;
+}
+
+// How far the window's X count is from the targets: `up` to the nearer one
+// above, `down` to the nearer one below (noLimit where there is none), and
+// `nearest`, 0 on a target.
+struct Distances {
+    std::int64_t up;
+    std::int64_t down;
+    std::int64_t nearest;
+};
+
+Distances distances(const SideScan& scan) {
+    const std::int64_t x = scan.xEnd - scan.xStart;
+    const std::int64_t lo = std::min(scan.inner, scan.outer);
+    const std::int64_t hi = std::max(scan.inner, scan.outer);
+    const std::int64_t up = x < lo ? lo - x : x < hi ? hi - x : noLimit;
+    const std::int64_t down = x > hi ? x - hi : x > lo ? x - lo : noLimit;
+    return Distances{up, down, x == lo || x == hi ? 0 : std::min(up, down)};
+}
+
 // Jumps past offsets that cannot match, when the nearer target is at least
 // `from` away; false when it is nearer.
 //
@@ -787,38 +945,30 @@ std::int64_t jumpDistance(const SideScan& scan) {
 // pair is still short of the distance to the target in its direction, no
 // offset up to k can match. The k tried is 3/4 of the way to where the
 // rarer kind, arriving at the window's own rate, could close the distance.
-[[gnu::always_inline]] inline bool jumpSide(const Row& row, SideScan& scan, std::int64_t from) {
-    const std::int64_t x = scan.xEnd - scan.xStart;
-    const std::int64_t lo = std::min(scan.inner, scan.outer);
-    const std::int64_t hi = std::max(scan.inner, scan.outer);
-    const std::int64_t up = x < lo ? lo - x : x < hi ? hi - x : noLimit;
-    const std::int64_t down = x > hi ? x - hi : x > lo ? x - lo : noLimit;
-    const std::int64_t nearest = x == lo || x == hi ? 0 : std::min(up, down);
+[[gnu::always_inline]] inline bool jumpSide(const Row& row, SideScan& scan, const Distances& to, std::int64_t from) {
+    const std::int64_t up = to.up;
+    const std::int64_t down = to.down;
+    const std::int64_t nearest = to.nearest;
     if (nearest < from) return false;
     // In doubles, which divide in a fraction of the time of 64-bit integers.
     const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(nearest) * static_cast<double>(scan.area) /
                                                   rarerPlusOne(scan));
-    for (std::uint64_t k = std::min(reach, scan.last - scan.i);;) {
-        const std::int64_t xs = prefixAt(row, scan.i + k).xCount;
-        const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
-        const auto steps = static_cast<std::int64_t>(k);
-        const std::int64_t xEntered = xe - scan.xEnd;
-        const std::int64_t xLeft = xs - scan.xStart;
-        if ((xEntered < up || steps - xLeft < up) && (xLeft < down || steps - xEntered < down)) {
-            // Offsets i .. i + k cannot match; i + k is the next to look at, or past the last.
-            scan.i += scan.i + k == scan.last ? k + 1 : k;
-            scan.xStart = xs;
-            scan.xEnd = xe;
-            // The next jump is likely as long: fetch where it would land, so that it does not
-            // wait on memory.
-            prefetchPrefix(row, scan.i + k);
-            prefetchPrefix(row, scan.i + scan.area + k);
-            return true;
-        }
-        // Fewer than `nearest` offsets on, the target is out of reach whatever the tiles.
-        k = std::max(k / 4, static_cast<std::uint64_t>(nearest - 1));
-        if (k == 0) return false;
-    }
+    const std::uint64_t k = std::min(reach, scan.last - scan.i);
+    const std::int64_t xs = prefixAt(row, scan.i + k).xCount;
+    const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
+    const auto steps = static_cast<std::int64_t>(k);
+    const std::int64_t xEntered = xe - scan.xEnd;
+    const std::int64_t xLeft = xs - scan.xStart;
+    if ((xEntered >= up && steps - xLeft >= up) || (xLeft >= down && steps - xEntered >= down)) return false;
+    // Offsets i .. i + k cannot match; i + k is the next to look at, or past the last.
+    scan.i += scan.i + k == scan.last ? k + 1 : k;
+    scan.xStart = xs;
+    scan.xEnd = xe;
+    // The next jump is likely as long: fetch where it would land, so that it does not
+    // wait on memory.
+    prefetchPrefix(row, scan.i + k);
+    prefetchPrefix(row, scan.i + scan.area + k);
+    return true;
 }
 
 // Steps the window 64 offsets at a time, counting the matches, for as long
@@ -849,40 +999,70 @@ slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_
     const std::uint64_t* leavingWords = row.words + scan.i / 64;
     const std::uint64_t enteringShift = (scan.i + scan.area) % 64;
     const std::uint64_t leavingShift = scan.i % 64;
-    std::int64_t entered = 0;
-    std::int64_t leftX = 0;
-    std::int64_t count = 0;
-    std::uint64_t c = 0;
-    for (bool reached = false;;) {
-        // After a chunk with a target in reach the next one likely has one too: no skim.
-        if (!reached) {
-            const Skim skimmed =
-                skim(enteringWords + c, enteringShift, leavingWords + c, leavingShift, chunks - c, a, b, slideWithin);
-            c += skimmed.chunks;
-            entered += skimmed.entered;
-            leftX += skimmed.left;
-            a -= skimmed.entered - skimmed.left;
-            b -= skimmed.entered - skimmed.left;
-            if (c == chunks) break;
-        }
+    const Skim skimmed = skim(enteringWords, enteringShift, leavingWords, leavingShift, chunks, a, b, slideWithin);
+    std::uint64_t c = skimmed.chunks;
+    std::int64_t entered = skimmed.entered;
+    std::int64_t leftX = skimmed.left;
+    std::int64_t count = skimmed.found;
+    a -= entered - leftX;
+    b -= entered - leftX;
+    // The chunks the skim left, always at least one.
+    for (bool done = skimmed.far && c > 0; !done && c < chunks;) {
         const std::uint64_t entering = joinWords(enteringWords + c, enteringShift);
         const std::uint64_t leaving = joinWords(leavingWords + c, leavingShift);
         const std::int64_t in = std::popcount(entering);
         const std::int64_t out = std::popcount(leaving);
-        const std::int64_t found = matchesAlong<matches>(entering, leaving, 64, a, b, in, out);
-        reached = found >= 0;
-        count += std::max<std::int64_t>(found, 0);
+        count += std::max<std::int64_t>(matchesAlong<matches>(entering, leaving, 64, a, b, in, out), 0);
         entered += in;
         leftX += out;
         a -= in - out;
         b -= in - out;
         ++c;
-        if (c == chunks || std::min(std::abs(a), std::abs(b)) >= slideWithin) break;
+        done = std::min(std::abs(a), std::abs(b)) >= slideWithin;
     }
     scan.count += count;
     scan.xStart += leftX;
     scan.xEnd += entered;
     scan.i += 64 * c;
+}
+
+// Passes over the blocks before `stop` in which no target is in reach, to
+// the start of the first that has one, where the counts are taken anew;
+// false when there is none before `stop`, and the scan is at `stop`.
+template <ReachKernel reach>
+[[gnu::always_inline]] inline bool skipBlocks(const Row& row, SideScan& scan, std::uint64_t stop) {
+    const std::uint64_t q = scan.area / tilesPerBlock;
+    const auto r = static_cast<std::uint32_t>(scan.area % tilesPerBlock);
+    const BlockReach bounds{row.xBefore,
+                            row.xBefore + q,
+                            static_cast<std::uint32_t>(2 * tilesPerBlock - r),
+                            static_cast<std::uint32_t>(tilesPerBlock + r),
+                            static_cast<std::uint32_t>(scan.inner),
+                            static_cast<std::uint32_t>(scan.outer)};
+    const std::uint64_t from = scan.i / tilesPerBlock;
+    const std::uint64_t to = std::min(scan.last / tilesPerBlock + 1, stop / tilesPerBlock);
+    const std::uint64_t found = reach(bounds, from, to);
+    if (found > from) {
+        scan.i = std::min(found * tilesPerBlock, scan.last + 1);
+        if (finished(scan)) return false;
+        scan.xStart = prefixAt(row, scan.i).xCount;
+        scan.xEnd = prefixAt(row, scan.i + scan.area).xCount;
+    }
+    return found < to;
+}
+
+// One step of a side's scan, by the cheapest way its distance to the
+// targets allows: far, a jump; farther than the block bounds' width, past
+// the blocks out of reach and then over the first in reach; nearer, 64
+// offsets at a time.
+template <MatchKernel matches, SkimKernel skim, ReachKernel reach>
+[[gnu::always_inline]] inline void stepSide(const Row& row, SideScan& scan, std::uint64_t bandEnd) {
+    const Distances to = distances(scan);
+    if (jumpSide(row, scan, to, jumpDistance(scan))) return;
+    const std::int64_t boundAt = boundDistance(scan);
+    if (to.nearest < boundAt) return slideSide<matches, skim>(row, scan, boundAt, bandEnd);
+    if (skipBlocks<reach>(row, scan, bandEnd))
+        slideSide<matches, skim>(row, scan, noLimit, std::min(bandEnd, (scan.i / tilesPerBlock + 1) * tilesPerBlock));
 }
 
 // The offsets are scanned a band at a time, every side through the band
@@ -893,7 +1073,7 @@ constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
 
 // Every stretch of every side from 3 up, counted by (side, offset): the
 // small sides from their byte table, the others one scan each.
-template <MatchKernel matches, SkimKernel skim, SmallKernel small>
+template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel small>
 [[gnu::always_inline]] inline std::int64_t countAllSides(const Row& row, std::int64_t n) {
     constexpr std::int64_t firstSide = largestSmallSide + 1;
     std::int64_t lastSide = firstSide - 1;
@@ -904,10 +1084,7 @@ template <MatchKernel matches, SkimKernel skim, SmallKernel small>
     std::int64_t count = countSmallSides<small>(row, n);
     for (std::uint64_t bandEnd = bandSize; !scans.empty(); bandEnd += bandSize) {
         for (SideScan& scan : scans) {
-            while (!finished(scan) && scan.i < bandEnd) {
-                const std::int64_t jumpAt = jumpDistance(scan);
-                if (!jumpSide(row, scan, jumpAt)) slideSide<matches, skim>(row, scan, jumpAt, bandEnd);
-            }
+            while (!finished(scan) && scan.i < bandEnd) stepSide<matches, skim, reach>(row, scan, bandEnd);
         }
         std::erase_if(scans, [&count](const SideScan& scan) {
             if (finished(scan)) count += scan.count;
@@ -922,19 +1099,19 @@ template <MatchKernel matches, SkimKernel skim, SmallKernel small>
 // instruction, which every prefix count leans on, and plain x86-64.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
 countAvx512(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx512, skimAvx512, smallAvx512>(row, n);
+    return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512>(row, n);
 }
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx2, skimNone, smallAvx2>(row, n);
+    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2>(row, n);
 }
 
 __attribute__((target("popcnt"), flatten)) std::int64_t countPopcount(const Row& row, std::int64_t n) {
-    return countAllSides<matchesSse2, skimNone, smallSse2>(row, n);
+    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2>(row, n);
 }
 
 __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n) {
-    return countAllSides<matchesSse2, skimNone, smallSse2>(row, n);
+    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2>(row, n);
 }
 
 // The kinds of processor that the read and the count are compiled for.
@@ -1001,6 +1178,6 @@ int main() {
     Row row = readRowOn(kind, in, n);
     writeCount(countFramesOn(kind, row, n));
     ::munmap(row.words, row.wordCapacity * sizeof(std::uint64_t));
-    ::munmap(row.xBefore, (row.blocks + 1) * sizeof(std::uint32_t));
+    ::munmap(row.xBefore, sampleBytes(row.blocks));
     return 0;
 }

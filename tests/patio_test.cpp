@@ -367,6 +367,49 @@ TEST(PatioDifferentialLong, RowsEndingAtPieceEdges) {
     }
 }
 
+// The X counts are sampled every 512 tiles, and whole blocks of offsets are
+// passed over by what the samples bound. Those bounds are met exactly where
+// blocks are of one kind, or change kind once: rows made of such blocks.
+std::string wholeBlockRow(std::mt19937_64& rng, std::size_t length) {
+    std::string row;
+    while (row.size() < length) {
+        std::string block(512, 'O');
+        const std::size_t cut = rng() % 513;
+        switch (rng() % 5) {
+            case 0:
+                break;
+            case 1:
+                block.assign(512, 'X');
+                break;
+            case 2:
+                std::fill(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(cut), 'X');
+                break;
+            case 3:
+                std::fill(block.begin() + static_cast<std::ptrdiff_t>(cut), block.end(), 'X');
+                break;
+            default:
+                block = randomRow(rng, 512, std::uniform_real_distribution<double>(0, 1)(rng));
+                break;
+        }
+        row += block;
+    }
+    row.resize(length);
+    return row;
+}
+
+TEST(PatioDifferentialLong, RowsOfWholeBlocks) {
+    std::uint64_t total = envNumber("DIFF_CASES", 700) / 10 + 1;
+    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 11);
+    std::uniform_real_distribution<double> logLength(std::log(2000.0), std::log(200000.0));
+    for (std::uint64_t i = 0; i < total; ++i) {
+        auto n = static_cast<std::int64_t>(std::exp(logLength(rng)));
+        const std::string row = wholeBlockRow(rng, static_cast<std::size_t>(n));
+        RunResult r = run(patio, std::to_string(n) + "\n" + row + "\n");
+        ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "case " << i << " n " << n;
+        ASSERT_EQ(r.exitCode, 0);
+    }
+}
+
 // Runs patio on the first n tiles of that row, streamed a block at a time.
 RunResult runPeriodic(std::int64_t n) {
     const std::string period = "OOOOXOOOO";
