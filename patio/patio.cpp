@@ -848,7 +848,7 @@ constexpr double jumpFrom = 65536;
 
 // The block bounds are about three blocks of the rarer kind wide; with a
 // target within this many of those, a block scan would stop at every block.
-constexpr double boundWidth = 1.5 * 3 * tilesPerBlock;
+constexpr double boundWidth = 3 * tilesPerBlock;
 
 // How many of `len` <= 64 offsets match, given the tiles entering and
 // leaving over them, `in` and `out` of them X, and the distances a and b
