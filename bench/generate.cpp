@@ -70,9 +70,10 @@ void patio(const std::string& shape, std::uint64_t n, std::mt19937_64& rng) {
         std::shuffle(period.begin(), period.end(), rng);
         emit(n, [&](std::uint64_t i) { return period[i % period.size()]; });
     } else if (shape.rfind("blocks-", 0) == 0) {
-        // Runs of R X tiles and R others in turn: the window counts of
-        // every side swing by up to R around half, so for sides up to about
-        // sqrt(R) a target stays within reach of every 64 offsets.
+        // Runs of R X tiles and R others in turn: the windows of the sides
+        // up to about sqrt(R) are shorter than a run, so their counts sweep
+        // from none to the whole area and back at every run boundary, past
+        // both targets, and every side's count swings by up to R.
         std::uint64_t run = std::strtoull(shape.c_str() + 7, nullptr, 10);
         emit(n, [&](std::uint64_t i) { return (i / run) % 2 == 0 ? 'X' : 'O'; });
     } else if (shape == "drift") {

@@ -846,8 +846,8 @@ constexpr std::int64_t noLimit = std::int64_t{1} << 40;
 // nearer, passing over whole blocks by their bounds is cheaper.
 constexpr double jumpFrom = 65536;
 
-// The block bounds are about three blocks of the rarer kind wide; with a
-// target within this many of those, a block scan would stop at every block.
+// The block bounds are about three blocks of the rarer kind wide: with the
+// nearer target closer than that, a block scan would stop at every block.
 constexpr double boundWidth = 3 * tilesPerBlock;
 
 // How many of `len` <= 64 offsets match, given the tiles entering and
@@ -936,7 +936,8 @@ Distances distances(const SideScan& scan) {
 }
 
 // Jumps past offsets that cannot match, when the nearer target is at least
-// `from` away; false when it is nearer.
+// `from` away; false when it is nearer, or when the one guess fails, which
+// leaves the side to the block bounds.
 //
 // Moving k offsets on, the X count rises by the X tiles that entered minus
 // those that left, so by at most the X tiles entering and at most the other
@@ -948,11 +949,10 @@ Distances distances(const SideScan& scan) {
 [[gnu::always_inline]] inline bool jumpSide(const Row& row, SideScan& scan, const Distances& to, std::int64_t from) {
     const std::int64_t up = to.up;
     const std::int64_t down = to.down;
-    const std::int64_t nearest = to.nearest;
-    if (nearest < from) return false;
+    if (to.nearest < from) return false;
     // In doubles, which divide in a fraction of the time of 64-bit integers.
-    const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(nearest) * static_cast<double>(scan.area) /
-                                                  rarerPlusOne(scan));
+    const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(to.nearest) *
+                                                  static_cast<double>(scan.area) / rarerPlusOne(scan));
     const std::uint64_t k = std::min(reach, scan.last - scan.i);
     const std::int64_t xs = prefixAt(row, scan.i + k).xCount;
     const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
