@@ -861,11 +861,14 @@ matchesAlong(std::uint64_t entering, std::uint64_t leaving, std::int64_t len, st
              std::int64_t in, std::int64_t out) {
     const std::int64_t rise = std::min(in, len - out);
     const std::int64_t fall = std::min(out, len - in);
-    const bool reachA = a <= rise && a >= -fall;
-    const bool reachB = b <= rise && b >= -fall;
+    // -fall <= a <= rise, as one unsigned compare of a + fall.
+    const bool reachA = static_cast<std::uint64_t>(a + fall) <= static_cast<std::uint64_t>(rise + fall);
+    const bool reachB = static_cast<std::uint64_t>(b + fall) <= static_cast<std::uint64_t>(rise + fall);
     if (!reachA && !reachB) return -1;
-    const std::uint64_t keep = len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1;
-    return std::popcount(matches(entering, leaving, reachA ? a : noTarget, reachB ? b : noTarget) & keep);
+    const std::uint64_t keep = ~std::uint64_t{0} >> (64 - len);  // len is 1 to 64
+    const std::int64_t toA = noTarget + static_cast<std::int64_t>(reachA) * (a - noTarget);
+    const std::int64_t toB = noTarget + static_cast<std::int64_t>(reachB) * (b - noTarget);
+    return std::popcount(matches(entering, leaving, toA, toB) & keep);
 }
 
 // One side's scan over its offsets. A stretch of `area` tiles at offset i
@@ -959,7 +962,9 @@ Distances distances(const SideScan& scan) {
     const auto steps = static_cast<std::int64_t>(k);
     const std::int64_t xEntered = xe - scan.xEnd;
     const std::int64_t xLeft = xs - scan.xStart;
-    if ((xEntered >= up && steps - xLeft >= up) || (xLeft >= down && steps - xEntered >= down)) return false;
+    const std::int64_t couldRise = std::min(xEntered, steps - xLeft);
+    const std::int64_t couldFall = std::min(xLeft, steps - xEntered);
+    if (couldRise >= up || couldFall >= down) return false;
     // Offsets i .. i + k cannot match; i + k is the next to look at, or past the last.
     scan.i += scan.i + k == scan.last ? k + 1 : k;
     scan.xStart = xs;
