@@ -513,15 +513,15 @@ using MatchKernel = std::uint64_t (*)(std::uint64_t, std::uint64_t, std::int64_t
 // A skim passes over whole chunks of 64 offsets, eight at a time,
 // counting the matches in those where a target is in reach, and stops
 // before the first chunk where the nearer target is `within` or more away,
-// so that a jump pays, or where fewer than eight chunks are left. Its
-// arguments are those of the slide: the words and shifts of the two
-// streams of tiles, the chunks left, and the distances a and b.
+// so that the block bounds or a jump pay, or where fewer than eight are
+// left. Its arguments are those of the slide: the words and shifts of the
+// two streams of tiles, the chunks left, and the distances a and b.
 struct Skim {
     std::uint64_t chunks;
     std::int64_t entered;  // X tiles that entered over them
     std::int64_t left;     // X tiles that left
     std::int64_t found;    // matches among them
-    bool far;              // it stopped at a chunk from which a jump pays
+    bool far;              // it stopped at a chunk from which sliding no longer pays
 };
 
 using SkimKernel = Skim (*)(const std::uint64_t*, std::uint64_t, const std::uint64_t*, std::uint64_t, std::uint64_t,
@@ -950,8 +950,6 @@ Distances distances(const SideScan& scan) {
 // offset up to k can match. The k tried is 3/4 of the way to where the
 // rarer kind, arriving at the window's own rate, could close the distance.
 [[gnu::always_inline]] inline bool jumpSide(const Row& row, SideScan& scan, const Distances& to, std::int64_t from) {
-    const std::int64_t up = to.up;
-    const std::int64_t down = to.down;
     if (to.nearest < from) return false;
     // In doubles, which divide in a fraction of the time of 64-bit integers.
     const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(to.nearest) *
@@ -964,7 +962,7 @@ Distances distances(const SideScan& scan) {
     const std::int64_t xLeft = xs - scan.xStart;
     const std::int64_t couldRise = std::min(xEntered, steps - xLeft);
     const std::int64_t couldFall = std::min(xLeft, steps - xEntered);
-    if (couldRise >= up || couldFall >= down) return false;
+    if (couldRise >= to.up || couldFall >= to.down) return false;
     // Offsets i .. i + k cannot match; i + k is the next to look at, or past the last.
     scan.i += scan.i + k == scan.last ? k + 1 : k;
     scan.xStart = xs;
@@ -978,10 +976,10 @@ Distances distances(const SideScan& scan) {
 
 // Steps the window 64 offsets at a time, counting the matches, for as long
 // as the nearer target stays within `slideWithin`, the distance from which
-// a jump pays, and the offsets before `stop`, or over the shorter last
-// chunk; the first chunk is always stepped. The chunk bits are streamed
-// from the words at two fixed shifts, and a and b, the distances from the
-// window's X count to the targets, move with the count.
+// the block bounds or a jump pay, and the offsets before `stop`, or over
+// the shorter last chunk; the first chunk is always stepped. The chunk bits
+// are streamed from the words at two fixed shifts, and a and b, the
+// distances from the window's X count to the targets, move with the count.
 template <MatchKernel matches, SkimKernel skim>
 [[gnu::always_inline]] inline void
 slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_t stop) {
@@ -1066,8 +1064,9 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach>
     if (jumpSide(row, scan, to, jumpDistance(scan))) return;
     const std::int64_t boundAt = boundDistance(scan);
     if (to.nearest < boundAt) return slideSide<matches, skim>(row, scan, boundAt, bandEnd);
+    // Bands end on block edges, so the block found ends within the band.
     if (skipBlocks<reach>(row, scan, bandEnd))
-        slideSide<matches, skim>(row, scan, noLimit, std::min(bandEnd, (scan.i / tilesPerBlock + 1) * tilesPerBlock));
+        slideSide<matches, skim>(row, scan, noLimit, (scan.i / tilesPerBlock + 1) * tilesPerBlock);
 }
 
 // The offsets are scanned a band at a time, every side through the band
