@@ -8,6 +8,17 @@
 // The token has no length limit, so it is never held: standard input is
 // scanned block by block, and only the scan's state crosses a block edge.
 
+// Which chunk kernels this build has: x86-64's, chosen at run time among
+// AVX-512, AVX2, SSE2 with a popcount instruction and plain SSE2; arm64's
+// Advanced SIMD, which every ARMv8-A processor has; or the portable one, on
+// every other machine, and wherever PORTABLE_ONLY asks for it.
+#if defined(__x86_64__) && !defined(PORTABLE_ONLY)
+#define KERNELS_X86_64
+#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(PORTABLE_ONLY)
+#define KERNELS_NEON
+#endif
+
+#if defined(KERNELS_X86_64)
 // GCC 12's AVX-512 header fills lanes from _mm512_undefined_epi32(), and
 // its uninitialized-use warnings then fire inside the header (GCC bug
 // 105593); they are silenced for the header's own lines only.
@@ -16,6 +27,9 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#elif defined(KERNELS_NEON)
+#include <arm_neon.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,6 +118,42 @@ std::uint64_t entryBits(const Scan& scan) {
     carry = equal >> 62;
     return starts;
 }
+
+// One byte at a time, for the bytes that whole chunks leave: the chunk
+// where the token ends, and the tail of a block.
+std::size_t scanBytes(Scan& scan, const unsigned char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        unsigned char c = bytes[i];
+        if (isSpace(c)) return i;
+        if (!scan.odd) {
+            bool equal = c == scan.reference;
+            if (!equal && scan.lastEqual) ++scan.runs;
+            scan.lastEqual = equal;
+        }
+        scan.odd = !scan.odd;
+    }
+    return size;
+}
+
+// Scans the token bytes that follow the reference. A run is counted where it
+// starts: at an entry that differs from the reference after one that
+// equalled it. Returns the offset of the whitespace byte that ends the
+// token, or size when the token goes on.
+using ChunkKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
+
+template <ChunkKernel chunks>
+[[gnu::always_inline]] inline std::size_t scanToken(Scan& scan, const unsigned char* bytes, std::size_t size) {
+    std::size_t done = chunks(scan, bytes, size);
+    return done + scanBytes(scan, bytes + done, size - done);
+}
+
+// The scan for each kind of processor: a chunk kernel with the byte scan
+// after it.
+using ScanKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
+
+#if defined(KERNELS_X86_64)
+
+// ---- chunk kernels: x86-64 ------------------------------------------------
 
 // Whitespace bytes of v as 0xFF lanes. Tab to carriage return are
 // 0x09..0x0D: v - 9 is then at most 4, unsigned.
@@ -200,34 +250,6 @@ chunksAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
 }
 #undef SPACE_TABLE
 
-// One byte at a time, for the bytes that whole chunks leave: the chunk
-// where the token ends, and the tail of a block.
-std::size_t scanBytes(Scan& scan, const unsigned char* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        unsigned char c = bytes[i];
-        if (isSpace(c)) return i;
-        if (!scan.odd) {
-            bool equal = c == scan.reference;
-            if (!equal && scan.lastEqual) ++scan.runs;
-            scan.lastEqual = equal;
-        }
-        scan.odd = !scan.odd;
-    }
-    return size;
-}
-
-// Scans the token bytes that follow the reference. A run is counted where it
-// starts: at an entry that differs from the reference after one that
-// equalled it. Returns the offset of the whitespace byte that ends the
-// token, or size when the token goes on.
-using ChunkKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
-
-template <ChunkKernel chunks>
-[[gnu::always_inline]] inline std::size_t scanToken(Scan& scan, const unsigned char* bytes, std::size_t size) {
-    std::size_t done = chunks(scan, bytes, size);
-    return done + scanBytes(scan, bytes + done, size - done);
-}
-
 // One copy for each kind of processor: AVX-512, AVX2, SSE2 with a popcount
 // instruction, and plain x86-64.
 __attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t
@@ -247,14 +269,134 @@ std::size_t scanPlain(Scan& scan, const unsigned char* bytes, std::size_t size) 
     return scanToken<chunksSse2>(scan, bytes, size);
 }
 
-using ScanKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
-
 ScanKernel pickScan() {
     if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return scanAvx512;
     if (__builtin_cpu_supports("avx2")) return scanAvx2;
     if (__builtin_cpu_supports("popcnt")) return scanPopcount;
     return scanPlain;
 }
+
+#elif defined(KERNELS_NEON)
+
+// ---- chunk kernel: arm64 ---------------------------------------------------
+
+// Advanced SIMD has no movemask. The 64 lanes of a chunk become 64 bits by
+// keeping each lane's bit weight and adding neighbouring lanes pairwise:
+// four ANDs and four pairwise adds. Whether a chunk holds whitespace needs
+// no such mask: a narrowing shift leaves four bits a lane of 16, one
+// instruction and one move.
+[[gnu::always_inline]] inline std::uint64_t laneBits(uint8x16_t v0, uint8x16_t v1, uint8x16_t v2, uint8x16_t v3) {
+    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t low = vpaddq_u8(vandq_u8(v0, weights), vandq_u8(v1, weights));
+    const uint8x16_t high = vpaddq_u8(vandq_u8(v2, weights), vandq_u8(v3, weights));
+    const uint8x16_t sums = vpaddq_u8(low, high);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
+}
+
+[[gnu::always_inline]] inline bool anyLane(uint8x16_t v) {
+    return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(v), 4)), 0) != 0;
+}
+
+// Whitespace bytes of v as 0xFF lanes: a byte is whitespace when the table
+// entry for its low nibble is the byte itself, as in the x86-64 kernels.
+[[gnu::always_inline]] inline uint8x16_t spaceLanes(uint8x16_t v) {
+    const uint8x16_t table = {0x20, 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0};
+    return vceqq_u8(vqtbl1q_u8(table, vandq_u8(v, vdupq_n_u8(0x0F))), v);
+}
+
+// NEON, 16 bytes at a time.
+[[gnu::always_inline]] inline std::size_t chunksNeon(Scan& scan, const unsigned char* bytes, std::size_t size) {
+    const std::uint64_t entries = entryBits(scan);
+    const uint8x16_t reference = vdupq_n_u8(scan.reference);
+    std::uint64_t carry = scan.lastEqual ? entries & 3 : 0;
+    std::uint64_t runs = 0;
+    std::size_t at = 0;
+    for (; at + 64 <= size; at += 64) {
+        const uint8x16_t v0 = vld1q_u8(bytes + at);
+        const uint8x16_t v1 = vld1q_u8(bytes + at + 16);
+        const uint8x16_t v2 = vld1q_u8(bytes + at + 32);
+        const uint8x16_t v3 = vld1q_u8(bytes + at + 48);
+        if (anyLane(vorrq_u8(vorrq_u8(spaceLanes(v0), spaceLanes(v1)), vorrq_u8(spaceLanes(v2), spaceLanes(v3)))))
+            break;
+        const std::uint64_t equal = laneBits(vceqq_u8(v0, reference), vceqq_u8(v1, reference), vceqq_u8(v2, reference),
+                                             vceqq_u8(v3, reference));
+        runs += static_cast<std::uint64_t>(std::popcount(startsIn(equal, entries, carry)));
+    }
+    scan.runs += runs;
+    scan.lastEqual = carry != 0;
+    return at;
+}
+
+ScanKernel pickScan() { return scanToken<chunksNeon>; }
+
+#else
+
+// ---- chunk kernel: portable ------------------------------------------------
+
+// Plain C++ for every other machine, on words of eight bytes read so that
+// byte k is bits 8k .. 8k + 7 on every machine, so that a big-endian one
+// gives the same bits.
+constexpr std::uint64_t eachByte = 0x0101010101010101;
+constexpr std::uint64_t topBits = 0x8080808080808080;
+
+[[gnu::always_inline]] inline std::uint64_t littleWord(const unsigned char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// The top bit of each byte of w that is 0. Adding 0x7F to the low seven
+// bits sets the top bit of every other byte, and carries nothing into the
+// next byte, so the test is exact.
+[[gnu::always_inline]] inline std::uint64_t zeroBytes(std::uint64_t w) {
+    return ~(((w & ~topBits) + ~topBits) | w) & topBits;
+}
+
+// The top bit of each whitespace byte of w: a space, or a byte below 0x80
+// whose low seven bits are 9 to 13, which adding 0x77 carries into the top
+// bit and adding 0x72 does not.
+[[gnu::always_inline]] inline std::uint64_t spaceBytes(std::uint64_t w) {
+    const std::uint64_t low = w & ~topBits;
+    const std::uint64_t control = (low + 0x77 * eachByte) & ~(low + 0x72 * eachByte) & ~w;
+    return (zeroBytes(w ^ (' ' * eachByte)) | control) & topBits;
+}
+
+// The top bits of the eight bytes as bits 0 .. 7. Byte k's bit, moved to
+// bit 8k, is multiplied to bit 56 + k, and no two partial products share a
+// bit, so nothing carries.
+[[gnu::always_inline]] inline std::uint64_t byteFlags(std::uint64_t top) {
+    return (top >> 7) * 0x0102040810204080 >> 56;
+}
+
+// Portable, eight bytes at a time.
+std::size_t chunksPortable(Scan& scan, const unsigned char* bytes, std::size_t size) {
+    const std::uint64_t entries = entryBits(scan);
+    const std::uint64_t reference = scan.reference * eachByte;
+    std::uint64_t carry = scan.lastEqual ? entries & 3 : 0;
+    std::uint64_t runs = 0;
+    std::size_t at = 0;
+    for (; at + 64 <= size; at += 64) {
+        std::uint64_t spaces = 0;
+        std::uint64_t equal = 0;
+        for (unsigned q = 0; q < 8; ++q) {
+            const std::uint64_t w = littleWord(bytes + at + std::size_t{8} * q);
+            spaces |= spaceBytes(w);
+            equal |= byteFlags(zeroBytes(w ^ reference)) << (8 * q);
+        }
+        if (spaces != 0) break;
+        runs += static_cast<std::uint64_t>(std::popcount(startsIn(equal, entries, carry)));
+    }
+    scan.runs += runs;
+    scan.lastEqual = carry != 0;
+    return at;
+}
+
+ScanKernel pickScan() { return scanToken<chunksPortable>; }
+
+#endif
+
+// ---- the scan of standard input --------------------------------------------
 
 // The scan of standard input as it goes: the scan state, whether the
 // reference has been seen, and the kernel for this processor.

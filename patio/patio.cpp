@@ -8,6 +8,17 @@
 // a stretch holds matters. The count, over every side and every offset, is
 // written as one decimal line.
 
+// Which kernels this build has: x86-64's, chosen at run time among AVX-512,
+// AVX2, SSE2 with a popcount instruction and plain SSE2; arm64's Advanced
+// SIMD, which every ARMv8-A processor has; or the portable ones, on every
+// other machine, and wherever PORTABLE_ONLY asks for them.
+#if defined(__x86_64__) && !defined(PORTABLE_ONLY)
+#define KERNELS_X86_64
+#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(PORTABLE_ONLY)
+#define KERNELS_NEON
+#endif
+
+#if defined(KERNELS_X86_64)
 // GCC 12's AVX-512 header fills lanes from _mm512_undefined_epi32(), and
 // its uninitialized-use warnings then fire inside the header (GCC bug
 // 105593); they are silenced for the header's own lines only.
@@ -16,6 +27,9 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#elif defined(KERNELS_NEON)
+#include <arm_neon.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -206,68 +220,145 @@ packBits(Row& row, Packer& packer, std::uint64_t xBits, unsigned count, std::siz
     packer.tiles += count;
 }
 
+// The counts over the first i tiles. The words between i and the nearer
+// sample are counted, so never more than four.
+[[gnu::always_inline]] inline tile prefixAt(const Row& row, std::uint64_t i) {
+    std::uint64_t block = i / tilesPerBlock;
+    std::uint64_t word = i / 64;
+    std::uint64_t bit = i % 64;
+    std::int64_t x;
+    if (word % wordsPerBlock < wordsPerBlock / 2) {
+        x = row.xBefore[block];
+        for (std::uint64_t w = block * wordsPerBlock; w < word; ++w) x += std::popcount(row.words[w]);
+        x += std::popcount(row.words[word] & ((std::uint64_t{1} << bit) - 1));
+    } else {
+        x = row.xBefore[block + 1];
+        for (std::uint64_t w = word + 1; w < (block + 1) * wordsPerBlock; ++w) x -= std::popcount(row.words[w]);
+        x -= std::popcount(row.words[word] & ~((std::uint64_t{1} << bit) - 1));
+    }
+    return tile{static_cast<std::int32_t>(x), static_cast<std::int32_t>(static_cast<std::int64_t>(i) - x)};
+}
+
+// Asks for the memory that prefixAt(i) will read, for an i that may be past
+// the row.
+[[gnu::always_inline]] inline void prefetchPrefix(const Row& row, std::uint64_t i) {
+    __builtin_prefetch(row.words + std::min<std::uint64_t>(i / 64, row.wordCapacity - 1));
+    __builtin_prefetch(row.xBefore + std::min<std::uint64_t>(i / tilesPerBlock, row.blocks));
+}
+
+// The 64 bits from bit k of w[0] on. Shifting the upper word by 63 - k and
+// then by 1 keeps both shifts below 64 when k is 0.
+[[gnu::always_inline]] inline std::uint64_t joinWords(const std::uint64_t* w, std::uint64_t k) {
+    return w[0] >> k | (w[1] << (63 - k)) << 1;
+}
+
+// The 64 tiles from i on, as bits.
+[[gnu::always_inline]] inline std::uint64_t bitsFrom(const Row& row, std::uint64_t i) {
+    return joinWords(row.words + i / 64, i % 64);
+}
+
+// ---- what the kernels compute ----------------------------------------------
+
+// The work done for every tile falls to kernels of five kinds: the read's
+// classify, and the count's match, skim, block reach and small sides. Each
+// machine's forms of them stand together at the end of the file; the read
+// and the count are written once and take them as template arguments.
+
 struct ChunkMasks {
     std::uint64_t x;      // bit k: byte k is "X"
     std::uint64_t space;  // bit k: byte k is whitespace
 };
 
-// Whitespace bytes of v as 0xFF lanes. Tab to carriage return are
-// 0x09..0x0D: v - 9 is then at most 4, unsigned.
-__m128i spaceLanes(__m128i v) {
-    __m128i control = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-    __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control);
-    return _mm_or_si128(isControl, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-}
-
-std::uint64_t laneBits(__m128i lanes, unsigned quarter) {
-    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
-}
-
 // The read kernels classify 64 bytes at a time: which are "X" and which
 // are whitespace.
 using ClassifyKernel = ChunkMasks (*)(const unsigned char*);
 
-// SSE2, 16 bytes at a time.
-[[gnu::always_inline]] inline ChunkMasks classifySse2(const unsigned char* bytes) {
-    ChunkMasks m{0, 0};
-    for (unsigned q = 0; q < 4; ++q) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + std::size_t{16} * q));
-        m.x |= laneBits(_mm_cmpeq_epi8(v, _mm_set1_epi8('X')), q);
-        m.space |= laneBits(spaceLanes(v), q);
-    }
-    return m;
+// Each kernel takes the 64 tiles entering a stretch (from its end on) and
+// the 64 leaving it (from its start on), and two targets relative to the
+// stretch's X count. Bit k of the result is set when the X count after k
+// steps, the sum of entering minus leaving over the first k, equals a
+// target. The sums lie in -63 .. 63, so a target outside that is given as
+// noTarget, which no sum reaches, and every lane fits in a signed byte.
+// They are kept out of line: most chunks need none, and the slide loop
+// around them then keeps its state in registers.
+constexpr std::int64_t noTarget = 127;
+
+using MatchKernel = std::uint64_t (*)(std::uint64_t, std::uint64_t, std::int64_t, std::int64_t);
+
+// A skim passes over whole chunks of 64 offsets, eight at a time,
+// counting the matches in those where a target is in reach, and stops
+// before the first chunk where the nearer target is `within` or more away,
+// so that the block bounds or a jump pay, or where fewer than eight are
+// left. Its arguments are those of the slide: the words and shifts of the
+// two streams of tiles, the chunks left, and the distances a and b.
+struct Skim {
+    std::uint64_t chunks;
+    std::int64_t entered;  // X tiles that entered over them
+    std::int64_t left;     // X tiles that left
+    std::int64_t found;    // matches among them
+    bool far;              // it stopped at a chunk from which sliding no longer pays
+};
+
+using SkimKernel = Skim (*)(const std::uint64_t*, std::uint64_t, const std::uint64_t*, std::uint64_t, std::uint64_t,
+                            std::int64_t, std::int64_t, std::int64_t);
+
+// Without wide vectors the slide steps every chunk itself.
+Skim skimNone(const std::uint64_t* /*enteringWords*/, std::uint64_t /*enteringShift*/,
+              const std::uint64_t* /*leavingWords*/, std::uint64_t /*leavingShift*/, std::uint64_t /*chunks*/,
+              std::int64_t /*a*/, std::int64_t /*b*/, std::int64_t /*within*/) {
+    return Skim{0, 0, 0, 0, false};
 }
 
-// A byte is whitespace when the table entry for its low nibble is the byte
-// itself: space is the only whitespace byte with nibble 0, and tab to
-// carriage return the only ones with nibbles 9 to 13. Every other entry is
-// a byte of another nibble, and bytes from 0x80 look up 0.
-#define SPACE_TABLE 0x20, 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0
+// For the offsets i of block b, from 512b to 512b + 511, and a stretch of
+// area 512q + r: the X count before i lies between the samples S[b] and
+// S[b + 1], and the X count before i + area between S[b + q] and
+// S[b + q + 2]. So the stretch holds from L = S[b + q] - S[b + 1] to
+// U = S[b + q + 2] - S[b] X tiles, and, the other kind bounded the same
+// way, from U - (1024 - r) to L + 512 + r. A target t is in reach of the
+// block only when L <= t <= U, U - t <= 1024 - r and t - L <= 512 + r:
+// two unsigned compares of differences. Samples are below 2^31, so every
+// difference fits in 32 bits.
+struct BlockReach {
+    const std::uint32_t* starts;  // S[b] at b
+    const std::uint32_t* ends;    // S[b + q] at b
+    std::uint32_t upSlack;        // 1024 - r
+    std::uint32_t downSlack;      // 512 + r
+    std::uint32_t inner;
+    std::uint32_t outer;
+};
 
-// AVX2, 32 bytes at a time, whitespace by table lookup.
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) ChunkMasks classifyAvx2(const unsigned char* bytes) {
-    const __m256i table = _mm256_setr_epi8(SPACE_TABLE, SPACE_TABLE);
-    ChunkMasks m{0, 0};
-    for (unsigned half = 0; half < 2; ++half) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + std::size_t{32} * half));
-        const auto x = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('X'))));
-        const auto space =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v)));
-        m.x |= std::uint64_t{x} << (32 * half);
-        m.space |= std::uint64_t{space} << (32 * half);
-    }
-    return m;
-}
+// The first block from `from` on, and before `to`, with a target in reach,
+// or `to`. The samples are read up to 15 blocks past `to`.
+using ReachKernel = std::uint64_t (*)(const BlockReach&, std::uint64_t, std::uint64_t);
 
-// AVX-512, all 64 bytes straight to masks.
-__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) ChunkMasks
-classifyAvx512(const unsigned char* bytes) {
-    const __m512i table = _mm512_broadcast_i32x4(_mm_setr_epi8(SPACE_TABLE));
-    __m512i v = _mm512_loadu_si512(bytes);
-    return ChunkMasks{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('X')),
-                      _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v)};
-}
-#undef SPACE_TABLE
+// A side of at most 15 has an area below 256, so the X count of its window
+// at offset t is counts[t + area] - counts[t] modulo 256, where counts[t] is
+// the X count before t modulo 256, one byte an offset. The small sides are
+// counted together from such a table of one piece of the row at a time.
+constexpr std::int64_t largestSmallSide = 15;
+constexpr std::size_t pieceSize = 16384;
+// Past a piece's last offset, the table reaches the largest small area and
+// one more chunk of 64.
+constexpr std::size_t piecePad = 320;
+
+// Byte k of bytePrefixes[b] is the number of bits of b below bit k.
+constexpr std::array<std::uint64_t, 256> bytePrefixes = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned k = 0; k < 8; ++k)
+            table[b] |= static_cast<std::uint64_t>(std::popcount(b & ((1U << k) - 1))) << (8 * k);
+    return table;
+}();
+
+// Words of eight byte lanes, for the small sides and the portable kernels.
+constexpr std::uint64_t eachByte = 0x0101010101010101;
+constexpr std::uint64_t topBits = 0x8080808080808080;
+
+// How many of the offsets t < offsets have a window of `area` holding
+// `inner` or `outer` X tiles, from the table.
+using SmallKernel = std::uint64_t (*)(const unsigned char*, std::size_t, std::size_t, int, int);
+
+// ---- the read ------------------------------------------------------------
 
 ChunkMasks classifyShort(const unsigned char* bytes, std::size_t size) {
     ChunkMasks m{0, 0};
@@ -331,7 +422,7 @@ std::size_t sampleBytes(std::size_t blocks) { return (blocks + 1 + samplePad) * 
 // themselves are never kept. Memory grows only with the tiles that have
 // arrived, so a short row after a large n is reported as short.
 template <ClassifyKernel classify64>
-[[gnu::always_inline]] inline Row readRow(Input& in, std::int64_t n) {
+[[gnu::always_inline]] inline Row readRowWith(Input& in, std::int64_t n) {
     Row row;
     std::size_t blocks = blocksFor(n);
     std::size_t most = blocks * wordsPerBlock;
@@ -353,468 +444,27 @@ template <ClassifyKernel classify64>
     return row;
 }
 
-// The read compiled once for each kind of processor, as the count is below.
-__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) Row
-readRowAvx512(Input& in, std::int64_t n) {
-    return readRow<classifyAvx512>(in, n);
-}
-
-__attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) Row readRowAvx2(Input& in, std::int64_t n) {
-    return readRow<classifyAvx2>(in, n);
-}
-
-__attribute__((target("popcnt"), flatten)) Row readRowPopcount(Input& in, std::int64_t n) {
-    return readRow<classifySse2>(in, n);
-}
-
-__attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return readRow<classifySse2>(in, n); }
-
-// The counts over the first i tiles. The words between i and the nearer
-// sample are counted, so never more than four.
-[[gnu::always_inline]] inline tile prefixAt(const Row& row, std::uint64_t i) {
-    std::uint64_t block = i / tilesPerBlock;
-    std::uint64_t word = i / 64;
-    std::uint64_t bit = i % 64;
-    std::int64_t x;
-    if (word % wordsPerBlock < wordsPerBlock / 2) {
-        x = row.xBefore[block];
-        for (std::uint64_t w = block * wordsPerBlock; w < word; ++w) x += std::popcount(row.words[w]);
-        x += std::popcount(row.words[word] & ((std::uint64_t{1} << bit) - 1));
-    } else {
-        x = row.xBefore[block + 1];
-        for (std::uint64_t w = word + 1; w < (block + 1) * wordsPerBlock; ++w) x -= std::popcount(row.words[w]);
-        x -= std::popcount(row.words[word] & ~((std::uint64_t{1} << bit) - 1));
-    }
-    return tile{static_cast<std::int32_t>(x), static_cast<std::int32_t>(static_cast<std::int64_t>(i) - x)};
-}
-
-// Asks for the memory that prefixAt(i) will read, for an i that may be past
-// the row.
-[[gnu::always_inline]] inline void prefetchPrefix(const Row& row, std::uint64_t i) {
-    __builtin_prefetch(row.words + std::min<std::uint64_t>(i / 64, row.wordCapacity - 1));
-    __builtin_prefetch(row.xBefore + std::min<std::uint64_t>(i / tilesPerBlock, row.blocks));
-}
-
-// The 64 bits from bit k of w[0] on. Shifting the upper word by 63 - k and
-// then by 1 keeps both shifts below 64 when k is 0.
-[[gnu::always_inline]] inline std::uint64_t joinWords(const std::uint64_t* w, std::uint64_t k) {
-    return w[0] >> k | (w[1] << (63 - k)) << 1;
-}
-
-// The 64 tiles from i on, as bits.
-[[gnu::always_inline]] inline std::uint64_t bitsFrom(const Row& row, std::uint64_t i) {
-    return joinWords(row.words + i / 64, i % 64);
-}
-
-// ---- the match kernels -------------------------------------------------------
-
-// Each kernel takes the 64 tiles entering a stretch (from its end on) and
-// the 64 leaving it (from its start on), and two targets relative to the
-// stretch's X count. Bit k of the result is set when the X count after k
-// steps, the sum of entering minus leaving over the first k, equals a
-// target. The sums lie in -63 .. 63, so a target outside that is given as
-// noTarget, which no sum reaches, and every lane fits in a signed byte.
-// They are kept out of line: most chunks need none, and the slide loop
-// around them then keeps its state in registers.
-constexpr std::int64_t noTarget = 127;
-
-// SSE2, 16 steps at a time: bits to 0 / -1 bytes, prefix sums by shifts.
-[[gnu::noinline]] std::uint64_t
-matchesSse2(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
-    const __m128i bitOfLane = _mm_set1_epi64x(static_cast<std::int64_t>(0x8040201008040201));
-    auto lanes = [&](std::uint64_t bits16) {
-        __m128i v = _mm_cvtsi32_si128(static_cast<int>(bits16));
-        v = _mm_unpacklo_epi8(v, v);
-        v = _mm_unpacklo_epi16(v, v);
-        v = _mm_unpacklo_epi32(v, v);  // byte 0 in lanes 0-7, byte 1 in lanes 8-15
-        return _mm_cmpeq_epi8(_mm_and_si128(v, bitOfLane), bitOfLane);
-    };
-    const __m128i targetA = _mm_set1_epi8(static_cast<char>(a));
-    const __m128i targetB = _mm_set1_epi8(static_cast<char>(b));
-    std::uint64_t mask = 0;
-    __m128i before = _mm_setzero_si128();  // the sum before this quarter, in every lane
-    for (unsigned q = 0; q < 4; ++q) {
-        std::uint64_t e = entering >> (16 * q) & 0xFFFF;
-        std::uint64_t l = leaving >> (16 * q) & 0xFFFF;
-        __m128i step = _mm_sub_epi8(lanes(l), lanes(e));  // (-l) - (-e) = e - l
-        __m128i sum = _mm_add_epi8(step, _mm_slli_si128(step, 1));
-        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
-        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
-        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
-        __m128i seen = _mm_add_epi8(before, _mm_sub_epi8(sum, step));  // sums before each step
-        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(seen, targetA), _mm_cmpeq_epi8(seen, targetB));
-        mask |= laneBits(hit, q);
-        __m128i last = _mm_shufflehi_epi16(_mm_unpackhi_epi8(sum, sum), 0xFF);  // lane 15 in words 4-7
-        before = _mm_add_epi8(before, _mm_shuffle_epi32(last, 0xFF));
-    }
-    return mask;
-}
-
-// Bits to 0 / -1 bytes for AVX2: byte j of the 32 bits goes to lanes 8j .. 8j + 7.
-__attribute__((target("avx2"))) __m256i byteLanes(std::uint32_t bits) {
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
-                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-    const __m256i bitOfLane = _mm256_set1_epi64x(static_cast<std::int64_t>(0x8040201008040201));
-    __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
-    return _mm256_cmpeq_epi8(_mm256_and_si256(v, bitOfLane), bitOfLane);
-}
-
-// AVX2, 32 steps at a time: prefix sums within each 128-bit lane, then the
-// low lane's total added to the high lane.
-[[gnu::noinline]] __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
-matchesAvx2(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
-    const __m256i targetA = _mm256_set1_epi8(static_cast<char>(a));
-    const __m256i targetB = _mm256_set1_epi8(static_cast<char>(b));
-    std::uint64_t mask = 0;
-    std::int64_t before = 0;
-    for (unsigned half = 0; half < 2; ++half) {
-        auto e = static_cast<std::uint32_t>(entering >> (32 * half));
-        auto l = static_cast<std::uint32_t>(leaving >> (32 * half));
-        __m256i step = _mm256_sub_epi8(byteLanes(l), byteLanes(e));
-        __m256i sum = _mm256_add_epi8(step, _mm256_slli_si256(step, 1));
-        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 2));
-        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 4));
-        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 8));
-        __m256i lowTotal = _mm256_shuffle_epi8(sum, _mm256_set1_epi8(15));
-        sum = _mm256_add_epi8(sum, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
-        __m256i seen = _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(before)), _mm256_sub_epi8(sum, step));
-        __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(seen, targetA), _mm256_cmpeq_epi8(seen, targetB));
-        mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hit))} << (32 * half);
-        before += std::popcount(e) - std::popcount(l);
-    }
-    return mask;
-}
-
-// AVX-512BW, all 64 steps at once: prefix sums within each 128-bit lane,
-// then the totals of the lanes below added in, one and two lanes up.
-[[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
-matchMaskAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
-    __m512i step = _mm512_sub_epi8(_mm512_movm_epi8(leaving), _mm512_movm_epi8(entering));
-    __m512i sum = _mm512_add_epi8(step, _mm512_bslli_epi128(step, 1));
-    sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 2));
-    sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 4));
-    sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 8));
-    const __m512i zero = _mm512_setzero_si512();
-    __m512i below = _mm512_alignr_epi64(_mm512_shuffle_epi8(sum, _mm512_set1_epi8(15)), zero, 6);
-    below = _mm512_add_epi8(below, _mm512_alignr_epi64(below, zero, 6));
-    below = _mm512_add_epi8(below, _mm512_alignr_epi64(below, zero, 4));
-    __m512i seen = _mm512_sub_epi8(_mm512_add_epi8(sum, below), step);
-    return _mm512_cmpeq_epi8_mask(seen, _mm512_set1_epi8(static_cast<char>(a))) |
-           _mm512_cmpeq_epi8_mask(seen, _mm512_set1_epi8(static_cast<char>(b)));
-}
-
-[[gnu::noinline]] __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
-matchesAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
-    return matchMaskAvx512(entering, leaving, a, b);
-}
-
-using MatchKernel = std::uint64_t (*)(std::uint64_t, std::uint64_t, std::int64_t, std::int64_t);
-
-// A skim passes over whole chunks of 64 offsets, eight at a time,
-// counting the matches in those where a target is in reach, and stops
-// before the first chunk where the nearer target is `within` or more away,
-// so that the block bounds or a jump pay, or where fewer than eight are
-// left. Its arguments are those of the slide: the words and shifts of the
-// two streams of tiles, the chunks left, and the distances a and b.
-struct Skim {
-    std::uint64_t chunks;
-    std::int64_t entered;  // X tiles that entered over them
-    std::int64_t left;     // X tiles that left
-    std::int64_t found;    // matches among them
-    bool far;              // it stopped at a chunk from which sliding no longer pays
-};
-
-using SkimKernel = Skim (*)(const std::uint64_t*, std::uint64_t, const std::uint64_t*, std::uint64_t, std::uint64_t,
-                            std::int64_t, std::int64_t, std::int64_t);
-
-// Without wide vectors the slide steps every chunk itself.
-Skim skimNone(const std::uint64_t* /*enteringWords*/, std::uint64_t /*enteringShift*/,
-              const std::uint64_t* /*leavingWords*/, std::uint64_t /*leavingShift*/, std::uint64_t /*chunks*/,
-              std::int64_t /*a*/, std::int64_t /*b*/, std::int64_t /*within*/) {
-    return Skim{0, 0, 0, 0, false};
-}
-
-// Popcounts of the eight 64-bit lanes, from a table of nibbles, for
-// processors without the vector popcount.
-__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) __m512i lanePopcounts(__m512i v) {
-    const __m512i nibbles = _mm512_set1_epi8(0x0F);
-    const __m512i table = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4));
-    __m512i low = _mm512_shuffle_epi8(table, _mm512_and_si512(v, nibbles));
-    __m512i high = _mm512_shuffle_epi8(table, _mm512_and_si512(_mm512_srli_epi16(v, 4), nibbles));
-    return _mm512_sad_epu8(_mm512_add_epi8(low, high), _mm512_setzero_si512());
-}
-
-// Lanes of 64 bits moved `by` lanes up, zeros below.
-#define LANES_UP(v, by) _mm512_maskz_alignr_epi64(static_cast<__mmask8>(0xFF << (by)), (v), (v), 8 - (by))
-
-// AVX-512, eight chunks at once: their 64-bit windows from the two
-// streams, their popcounts, the distances at the start of each chunk by a
-// prefix sum of the changes, and the reach of each chunk compared at once.
-__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) Skim
-skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
-           std::uint64_t leavingShift, std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
-    const __m128i eRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(enteringShift));
-    const __m128i eLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - enteringShift));
-    const __m128i lRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(leavingShift));
-    const __m128i lLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - leavingShift));
-    const __m512i full = _mm512_set1_epi64(64);
-    const __m512i far = _mm512_set1_epi64(within);
-    const __m512i last = _mm512_set1_epi64(7);
-    // The distances at the start of the group, in every lane, and the X
-    // tiles that entered and left over the groups passed, lane by lane.
-    __m512i da = _mm512_set1_epi64(a);
-    __m512i db = _mm512_set1_epi64(b);
-    __m512i entered = _mm512_setzero_si512();
-    __m512i leftX = _mm512_setzero_si512();
-    std::uint64_t c = 0;
-    std::int64_t found = 0;
-    for (; c + 8 <= chunks; c += 8) {
-        const std::uint64_t* e = enteringWords + c;
-        const std::uint64_t* l = leavingWords + c;
-        __m512i entering = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(e), eRight),
-                                           _mm512_sll_epi64(_mm512_loadu_si512(e + 1), eLeft));
-        __m512i leaving = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(l), lRight),
-                                          _mm512_sll_epi64(_mm512_loadu_si512(l + 1), lLeft));
-        __m512i in = lanePopcounts(entering);
-        __m512i out = lanePopcounts(leaving);
-        __m512i change = _mm512_sub_epi64(in, out);
-        __m512i sum = _mm512_add_epi64(change, LANES_UP(change, 1));
-        sum = _mm512_add_epi64(sum, LANES_UP(sum, 2));
-        sum = _mm512_add_epi64(sum, LANES_UP(sum, 4));
-        __m512i before = _mm512_sub_epi64(sum, change);
-        __m512i ca = _mm512_sub_epi64(da, before);
-        __m512i cb = _mm512_sub_epi64(db, before);
-        __m512i rise = _mm512_min_epi64(in, _mm512_sub_epi64(full, out));
-        __m512i fall = _mm512_sub_epi64(_mm512_setzero_si512(), _mm512_min_epi64(out, _mm512_sub_epi64(full, in)));
-        const __mmask8 reachA = _mm512_cmple_epi64_mask(ca, rise) & _mm512_cmpge_epi64_mask(ca, fall);
-        const __mmask8 reachB = _mm512_cmple_epi64_mask(cb, rise) & _mm512_cmpge_epi64_mask(cb, fall);
-        const __mmask8 stop =
-            _mm512_cmpge_epi64_mask(_mm512_min_epi64(_mm512_abs_epi64(ca), _mm512_abs_epi64(cb)), far);
-        // Lanes before the first stop are passed over.
-        const auto pass = static_cast<__mmask8>(stop == 0 ? 0xFF : (1U << std::countr_zero(unsigned{stop})) - 1);
-        if (const unsigned inReach = (reachA | reachB) & pass; inReach != 0) {
-            alignas(64) std::uint64_t enteringLanes[8];
-            alignas(64) std::uint64_t leavingLanes[8];
-            alignas(64) std::int64_t toA[8];
-            alignas(64) std::int64_t toB[8];
-            _mm512_store_si512(enteringLanes, entering);
-            _mm512_store_si512(leavingLanes, leaving);
-            _mm512_store_si512(toA, _mm512_mask_blend_epi64(reachA, _mm512_set1_epi64(noTarget), ca));
-            _mm512_store_si512(toB, _mm512_mask_blend_epi64(reachB, _mm512_set1_epi64(noTarget), cb));
-            for (unsigned lanes = inReach; lanes != 0; lanes &= lanes - 1) {
-                const auto j = static_cast<unsigned>(std::countr_zero(lanes));
-                found += std::popcount(matchMaskAvx512(enteringLanes[j], leavingLanes[j], toA[j], toB[j]));
-            }
-        }
-        if (stop != 0) {
-            entered = _mm512_mask_add_epi64(entered, pass, entered, in);
-            leftX = _mm512_mask_add_epi64(leftX, pass, leftX, out);
-            c += static_cast<std::uint64_t>(std::popcount(unsigned{pass}));
-            return Skim{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found, true};
-        }
-        entered = _mm512_add_epi64(entered, in);
-        leftX = _mm512_add_epi64(leftX, out);
-        const __m512i total = _mm512_permutexvar_epi64(last, sum);
-        da = _mm512_sub_epi64(da, total);
-        db = _mm512_sub_epi64(db, total);
-    }
-    return Skim{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found, false};
-}
-#undef LANES_UP
-
-// ---- block bounds ------------------------------------------------------------
-
-// For the offsets i of block b, from 512b to 512b + 511, and a stretch of
-// area 512q + r: the X count before i lies between the samples S[b] and
-// S[b + 1], and the X count before i + area between S[b + q] and
-// S[b + q + 2]. So the stretch holds from L = S[b + q] - S[b + 1] to
-// U = S[b + q + 2] - S[b] X tiles, and, the other kind bounded the same
-// way, from U - (1024 - r) to L + 512 + r. A target t is in reach of the
-// block only when L <= t <= U, U - t <= 1024 - r and t - L <= 512 + r:
-// two unsigned compares of differences. Samples are below 2^31, so every
-// difference fits in 32 bits.
-struct BlockReach {
-    const std::uint32_t* starts;  // S[b] at b
-    const std::uint32_t* ends;    // S[b + q] at b
-    std::uint32_t upSlack;        // 1024 - r
-    std::uint32_t downSlack;      // 512 + r
-    std::uint32_t inner;
-    std::uint32_t outer;
-};
-
-// The first block from `from` on, and before `to`, with a target in reach,
-// or `to`. The samples are read up to 15 blocks past `to`.
-using ReachKernel = std::uint64_t (*)(const BlockReach&, std::uint64_t, std::uint64_t);
-
-// SSE2, four blocks a step; unsigned compares as signed ones of the values
-// with the top bit flipped.
-std::uint64_t reachSse2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
-    const __m128i flip = _mm_set1_epi32(INT32_MIN);
-    const __m128i inner = _mm_set1_epi32(static_cast<int>(r.inner));
-    const __m128i outer = _mm_set1_epi32(static_cast<int>(r.outer));
-    const __m128i upSlack = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(r.upSlack)), flip);
-    const __m128i downSlack = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(r.downSlack)), flip);
-    auto beyond = [&](__m128i difference, __m128i slack) {
-        return _mm_cmpgt_epi32(_mm_xor_si128(difference, flip), slack);
-    };
-    for (std::uint64_t b = from; b < to; b += 4) {
-        auto load = [](const std::uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-        const __m128i upper = _mm_sub_epi32(load(r.ends + b + 2), load(r.starts + b));
-        const __m128i lower = _mm_sub_epi32(load(r.ends + b), load(r.starts + b + 1));
-        const __m128i outOfReach = _mm_and_si128(
-            _mm_or_si128(beyond(_mm_sub_epi32(upper, inner), upSlack), beyond(_mm_sub_epi32(inner, lower), downSlack)),
-            _mm_or_si128(beyond(_mm_sub_epi32(upper, outer), upSlack), beyond(_mm_sub_epi32(outer, lower), downSlack)));
-        auto hit = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(outOfReach))) ^ 0xFU;
-        if (to - b < 4) hit &= (1U << (to - b)) - 1;
-        if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
-    }
-    return to;
-}
-
-// Lanes where x <= c, unsigned: where min(x, c) is x.
-__attribute__((target("avx2"))) __m256i atMost(__m256i x, __m256i c) {
-    return _mm256_cmpeq_epi32(_mm256_min_epu32(x, c), x);
-}
-
-__attribute__((target("avx2"))) __m256i eightSamples(const std::uint32_t* at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
-
-// AVX2, eight blocks a step.
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
-reachAvx2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
-    const __m256i inner = _mm256_set1_epi32(static_cast<int>(r.inner));
-    const __m256i outer = _mm256_set1_epi32(static_cast<int>(r.outer));
-    const __m256i upSlack = _mm256_set1_epi32(static_cast<int>(r.upSlack));
-    const __m256i downSlack = _mm256_set1_epi32(static_cast<int>(r.downSlack));
-    for (std::uint64_t b = from; b < to; b += 8) {
-        const __m256i upper = _mm256_sub_epi32(eightSamples(r.ends + b + 2), eightSamples(r.starts + b));
-        const __m256i lower = _mm256_sub_epi32(eightSamples(r.ends + b), eightSamples(r.starts + b + 1));
-        const __m256i inReach = _mm256_or_si256(_mm256_and_si256(atMost(_mm256_sub_epi32(upper, inner), upSlack),
-                                                                 atMost(_mm256_sub_epi32(inner, lower), downSlack)),
-                                                _mm256_and_si256(atMost(_mm256_sub_epi32(upper, outer), upSlack),
-                                                                 atMost(_mm256_sub_epi32(outer, lower), downSlack)));
-        auto hit = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(inReach)));
-        if (to - b < 8) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
-        if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
-    }
-    return to;
-}
-
-// AVX-512, sixteen blocks a step.
-__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
-reachAvx512(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
-    const __m512i inner = _mm512_set1_epi32(static_cast<int>(r.inner));
-    const __m512i outer = _mm512_set1_epi32(static_cast<int>(r.outer));
-    const __m512i upSlack = _mm512_set1_epi32(static_cast<int>(r.upSlack));
-    const __m512i downSlack = _mm512_set1_epi32(static_cast<int>(r.downSlack));
-    for (std::uint64_t b = from; b < to; b += 16) {
-        const __m512i upper = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b + 2), _mm512_loadu_si512(r.starts + b));
-        const __m512i lower = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b), _mm512_loadu_si512(r.starts + b + 1));
-        std::uint32_t hit = (_mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, inner), upSlack) &
-                             _mm512_cmple_epu32_mask(_mm512_sub_epi32(inner, lower), downSlack)) |
-                            (_mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, outer), upSlack) &
-                             _mm512_cmple_epu32_mask(_mm512_sub_epi32(outer, lower), downSlack));
-        if (to - b < 16) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
-        if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
-    }
-    return to;
-}
-
-// ---- the small sides -------------------------------------------------------
-
-// A side of at most 15 has an area below 256, so the X count of its window
-// at offset t is counts[t + area] - counts[t] modulo 256, where counts[t] is
-// the X count before t modulo 256, one byte an offset. The small sides are
-// counted together from such a table of one piece of the row at a time.
-constexpr std::int64_t largestSmallSide = 15;
-constexpr std::size_t pieceSize = 16384;
-// Past a piece's last offset, the table reaches the largest small area and
-// one more chunk of 64.
-constexpr std::size_t piecePad = 320;
-
-// Byte k of bytePrefixes[b] is the number of bits of b below bit k.
-constexpr std::array<std::uint64_t, 256> bytePrefixes = [] {
-    std::array<std::uint64_t, 256> table{};
-    for (unsigned b = 0; b < 256; ++b)
-        for (unsigned k = 0; k < 8; ++k)
-            table[b] |= static_cast<std::uint64_t>(std::popcount(b & ((1U << k) - 1))) << (8 * k);
-    return table;
-}();
-
-// counts[t] for t < size, a multiple of 16, counted from tile `from`, a
-// multiple of 8; the bits are read a byte, 8 tiles, at a time.
-[[gnu::always_inline]] inline void
-bytePrefixCounts(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
-    const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
-    unsigned char before = 0;
-    for (std::size_t t = 0; t < size; t += 16, bits += 2) {
-        const auto low = static_cast<std::uint64_t>(std::popcount(bits[0]));
-        // No byte passes 15, so the 64-bit sum carries nothing between bytes.
-        const __m128i within =
-            _mm_set_epi64x(static_cast<std::int64_t>(bytePrefixes[bits[1]] + low * 0x0101010101010101),
-                           static_cast<std::int64_t>(bytePrefixes[bits[0]]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + t),
-                         _mm_add_epi8(within, _mm_set1_epi8(static_cast<char>(before))));
-        before = static_cast<unsigned char>(before + low + static_cast<unsigned>(std::popcount(bits[1])));
-    }
-}
-
-// How many of the offsets t < offsets have a window of `area` holding
-// `inner` or `outer` X tiles, from the table.
-using SmallKernel = std::uint64_t (*)(const unsigned char*, std::size_t, std::size_t, int, int);
-
-// SSE2, 16 offsets a compare.
-std::uint64_t smallSse2(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
-    const __m128i a = _mm_set1_epi8(static_cast<char>(inner));
-    const __m128i b = _mm_set1_epi8(static_cast<char>(outer));
-    std::uint64_t found = 0;
-    for (std::size_t t = 0; t < offsets; t += 16) {
-        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + t + area)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + t)));
-        auto hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b))));
-        if (offsets - t < 16) hit &= (1U << (offsets - t)) - 1;
-        found += static_cast<std::uint64_t>(std::popcount(hit));
-    }
-    return found;
-}
-
-// AVX2, 32 offsets a compare.
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
-smallAvx2(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
-    const __m256i a = _mm256_set1_epi8(static_cast<char>(inner));
-    const __m256i b = _mm256_set1_epi8(static_cast<char>(outer));
-    std::uint64_t found = 0;
-    for (std::size_t t = 0; t < offsets; t += 32) {
-        const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + t + area)),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + t)));
-        auto hit = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(x, b))));
-        if (offsets - t < 32) hit = _bzhi_u32(hit, static_cast<unsigned>(offsets - t));
-        found += static_cast<std::uint64_t>(std::popcount(hit));
-    }
-    return found;
-}
-
-// AVX-512, 64 offsets a compare.
-__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
-smallAvx512(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
-    const __m512i a = _mm512_set1_epi8(static_cast<char>(inner));
-    const __m512i b = _mm512_set1_epi8(static_cast<char>(outer));
-    std::uint64_t found = 0;
-    for (std::size_t t = 0; t < offsets; t += 64) {
-        const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(counts + t + area), _mm512_loadu_si512(counts + t));
-        std::uint64_t hit = _mm512_cmpeq_epi8_mask(x, a) | _mm512_cmpeq_epi8_mask(x, b);
-        if (offsets - t < 64) hit = _bzhi_u64(hit, static_cast<unsigned>(offsets - t));
-        found += static_cast<std::uint64_t>(std::popcount(hit));
-    }
-    return found;
-}
-
 // ---- count ---------------------------------------------------------------
 
 std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side - 2); }
 std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (side - 2); }
+
+// counts[t] for t < size, a multiple of 16, counted from tile `from`, a
+// multiple of 64; the bits are read a byte, 8 tiles, at a time. A byte of
+// bytePrefixes is at most 7, so adding the low seven bits of the count
+// before carries nothing between bytes, and its top bit is put in after.
+[[gnu::always_inline]] inline void
+bytePrefixCounts(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+    std::uint64_t before = 0;
+    for (std::size_t t = 0; t < size; t += 8) {
+        const std::uint64_t at = from + t;
+        const std::uint64_t bits = row.words[at / 64] >> (at % 64) & 0xFF;
+        const std::uint64_t spread = (before & 0xFF) * eachByte;
+        const std::uint64_t within = (bytePrefixes[bits] + (spread & ~topBits)) ^ (spread & topBits);
+        for (unsigned k = 0; k < 8; ++k) counts[t + k] = static_cast<unsigned char>(within >> (8 * k));
+        before += static_cast<std::uint64_t>(std::popcount(bits));
+    }
+}
 
 // Every stretch of the sides from 3 to largestSmallSide, a piece of the row
 // at a time. The table of a piece is read up to piecePad tiles past its last
@@ -1098,9 +748,383 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel s
     return count;
 }
 
-// The count compiled once for each kind of processor, every call inlined
-// so that the whole loop uses its instructions: AVX-512, AVX2, a popcount
-// instruction, which every prefix count leans on, and plain x86-64.
+#if defined(KERNELS_X86_64)
+
+// ---- kernels: x86-64 -------------------------------------------------------
+
+// Whitespace bytes of v as 0xFF lanes. Tab to carriage return are
+// 0x09..0x0D: v - 9 is then at most 4, unsigned.
+__m128i spaceLanes(__m128i v) {
+    __m128i control = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+    __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control);
+    return _mm_or_si128(isControl, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+}
+
+std::uint64_t laneBits(__m128i lanes, unsigned quarter) {
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
+}
+
+// SSE2, 16 bytes at a time.
+[[gnu::always_inline]] inline ChunkMasks classifySse2(const unsigned char* bytes) {
+    ChunkMasks m{0, 0};
+    for (unsigned q = 0; q < 4; ++q) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + std::size_t{16} * q));
+        m.x |= laneBits(_mm_cmpeq_epi8(v, _mm_set1_epi8('X')), q);
+        m.space |= laneBits(spaceLanes(v), q);
+    }
+    return m;
+}
+
+// A byte is whitespace when the table entry for its low nibble is the byte
+// itself: space is the only whitespace byte with nibble 0, and tab to
+// carriage return the only ones with nibbles 9 to 13. Every other entry is
+// a byte of another nibble, and bytes from 0x80 look up 0.
+#define SPACE_TABLE 0x20, 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0
+
+// AVX2, 32 bytes at a time, whitespace by table lookup.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) ChunkMasks classifyAvx2(const unsigned char* bytes) {
+    const __m256i table = _mm256_setr_epi8(SPACE_TABLE, SPACE_TABLE);
+    ChunkMasks m{0, 0};
+    for (unsigned half = 0; half < 2; ++half) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + std::size_t{32} * half));
+        const auto x = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('X'))));
+        const auto space =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v)));
+        m.x |= std::uint64_t{x} << (32 * half);
+        m.space |= std::uint64_t{space} << (32 * half);
+    }
+    return m;
+}
+
+// AVX-512, all 64 bytes straight to masks.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) ChunkMasks
+classifyAvx512(const unsigned char* bytes) {
+    const __m512i table = _mm512_broadcast_i32x4(_mm_setr_epi8(SPACE_TABLE));
+    __m512i v = _mm512_loadu_si512(bytes);
+    return ChunkMasks{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('X')),
+                      _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v)};
+}
+#undef SPACE_TABLE
+
+// SSE2, 16 steps at a time: bits to 0 / -1 bytes, prefix sums by shifts.
+[[gnu::noinline]] std::uint64_t
+matchesSse2(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
+    const __m128i bitOfLane = _mm_set1_epi64x(static_cast<std::int64_t>(0x8040201008040201));
+    auto lanes = [&](std::uint64_t bits16) {
+        __m128i v = _mm_cvtsi32_si128(static_cast<int>(bits16));
+        v = _mm_unpacklo_epi8(v, v);
+        v = _mm_unpacklo_epi16(v, v);
+        v = _mm_unpacklo_epi32(v, v);  // byte 0 in lanes 0-7, byte 1 in lanes 8-15
+        return _mm_cmpeq_epi8(_mm_and_si128(v, bitOfLane), bitOfLane);
+    };
+    const __m128i targetA = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i targetB = _mm_set1_epi8(static_cast<char>(b));
+    std::uint64_t mask = 0;
+    __m128i before = _mm_setzero_si128();  // the sum before this quarter, in every lane
+    for (unsigned q = 0; q < 4; ++q) {
+        std::uint64_t e = entering >> (16 * q) & 0xFFFF;
+        std::uint64_t l = leaving >> (16 * q) & 0xFFFF;
+        __m128i step = _mm_sub_epi8(lanes(l), lanes(e));  // (-l) - (-e) = e - l
+        __m128i sum = _mm_add_epi8(step, _mm_slli_si128(step, 1));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+        __m128i seen = _mm_add_epi8(before, _mm_sub_epi8(sum, step));  // sums before each step
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(seen, targetA), _mm_cmpeq_epi8(seen, targetB));
+        mask |= laneBits(hit, q);
+        __m128i last = _mm_shufflehi_epi16(_mm_unpackhi_epi8(sum, sum), 0xFF);  // lane 15 in words 4-7
+        before = _mm_add_epi8(before, _mm_shuffle_epi32(last, 0xFF));
+    }
+    return mask;
+}
+
+// Bits to 0 / -1 bytes for AVX2: byte j of the 32 bits goes to lanes 8j .. 8j + 7.
+__attribute__((target("avx2"))) __m256i byteLanes(std::uint32_t bits) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bitOfLane = _mm256_set1_epi64x(static_cast<std::int64_t>(0x8040201008040201));
+    __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(v, bitOfLane), bitOfLane);
+}
+
+// AVX2, 32 steps at a time: prefix sums within each 128-bit lane, then the
+// low lane's total added to the high lane.
+[[gnu::noinline]] __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
+matchesAvx2(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
+    const __m256i targetA = _mm256_set1_epi8(static_cast<char>(a));
+    const __m256i targetB = _mm256_set1_epi8(static_cast<char>(b));
+    std::uint64_t mask = 0;
+    std::int64_t before = 0;
+    for (unsigned half = 0; half < 2; ++half) {
+        auto e = static_cast<std::uint32_t>(entering >> (32 * half));
+        auto l = static_cast<std::uint32_t>(leaving >> (32 * half));
+        __m256i step = _mm256_sub_epi8(byteLanes(l), byteLanes(e));
+        __m256i sum = _mm256_add_epi8(step, _mm256_slli_si256(step, 1));
+        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 2));
+        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 4));
+        sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 8));
+        __m256i lowTotal = _mm256_shuffle_epi8(sum, _mm256_set1_epi8(15));
+        sum = _mm256_add_epi8(sum, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+        __m256i seen = _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(before)), _mm256_sub_epi8(sum, step));
+        __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(seen, targetA), _mm256_cmpeq_epi8(seen, targetB));
+        mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hit))} << (32 * half);
+        before += std::popcount(e) - std::popcount(l);
+    }
+    return mask;
+}
+
+// AVX-512BW, all 64 steps at once: prefix sums within each 128-bit lane,
+// then the totals of the lanes below added in, one and two lanes up.
+[[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+matchMaskAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
+    __m512i step = _mm512_sub_epi8(_mm512_movm_epi8(leaving), _mm512_movm_epi8(entering));
+    __m512i sum = _mm512_add_epi8(step, _mm512_bslli_epi128(step, 1));
+    sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 2));
+    sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 4));
+    sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 8));
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i below = _mm512_alignr_epi64(_mm512_shuffle_epi8(sum, _mm512_set1_epi8(15)), zero, 6);
+    below = _mm512_add_epi8(below, _mm512_alignr_epi64(below, zero, 6));
+    below = _mm512_add_epi8(below, _mm512_alignr_epi64(below, zero, 4));
+    __m512i seen = _mm512_sub_epi8(_mm512_add_epi8(sum, below), step);
+    return _mm512_cmpeq_epi8_mask(seen, _mm512_set1_epi8(static_cast<char>(a))) |
+           _mm512_cmpeq_epi8_mask(seen, _mm512_set1_epi8(static_cast<char>(b)));
+}
+
+[[gnu::noinline]] __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+matchesAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
+    return matchMaskAvx512(entering, leaving, a, b);
+}
+
+// Popcounts of the eight 64-bit lanes, from a table of nibbles, for
+// processors without the vector popcount.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) __m512i lanePopcounts(__m512i v) {
+    const __m512i nibbles = _mm512_set1_epi8(0x0F);
+    const __m512i table = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4));
+    __m512i low = _mm512_shuffle_epi8(table, _mm512_and_si512(v, nibbles));
+    __m512i high = _mm512_shuffle_epi8(table, _mm512_and_si512(_mm512_srli_epi16(v, 4), nibbles));
+    return _mm512_sad_epu8(_mm512_add_epi8(low, high), _mm512_setzero_si512());
+}
+
+// Lanes of 64 bits moved `by` lanes up, zeros below.
+#define LANES_UP(v, by) _mm512_maskz_alignr_epi64(static_cast<__mmask8>(0xFF << (by)), (v), (v), 8 - (by))
+
+// AVX-512, eight chunks at once: their 64-bit windows from the two
+// streams, their popcounts, the distances at the start of each chunk by a
+// prefix sum of the changes, and the reach of each chunk compared at once.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) Skim
+skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
+           std::uint64_t leavingShift, std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
+    const __m128i eRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(enteringShift));
+    const __m128i eLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - enteringShift));
+    const __m128i lRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(leavingShift));
+    const __m128i lLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - leavingShift));
+    const __m512i full = _mm512_set1_epi64(64);
+    const __m512i far = _mm512_set1_epi64(within);
+    const __m512i last = _mm512_set1_epi64(7);
+    // The distances at the start of the group, in every lane, and the X
+    // tiles that entered and left over the groups passed, lane by lane.
+    __m512i da = _mm512_set1_epi64(a);
+    __m512i db = _mm512_set1_epi64(b);
+    __m512i entered = _mm512_setzero_si512();
+    __m512i leftX = _mm512_setzero_si512();
+    std::uint64_t c = 0;
+    std::int64_t found = 0;
+    for (; c + 8 <= chunks; c += 8) {
+        const std::uint64_t* e = enteringWords + c;
+        const std::uint64_t* l = leavingWords + c;
+        __m512i entering = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(e), eRight),
+                                           _mm512_sll_epi64(_mm512_loadu_si512(e + 1), eLeft));
+        __m512i leaving = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(l), lRight),
+                                          _mm512_sll_epi64(_mm512_loadu_si512(l + 1), lLeft));
+        __m512i in = lanePopcounts(entering);
+        __m512i out = lanePopcounts(leaving);
+        __m512i change = _mm512_sub_epi64(in, out);
+        __m512i sum = _mm512_add_epi64(change, LANES_UP(change, 1));
+        sum = _mm512_add_epi64(sum, LANES_UP(sum, 2));
+        sum = _mm512_add_epi64(sum, LANES_UP(sum, 4));
+        __m512i before = _mm512_sub_epi64(sum, change);
+        __m512i ca = _mm512_sub_epi64(da, before);
+        __m512i cb = _mm512_sub_epi64(db, before);
+        __m512i rise = _mm512_min_epi64(in, _mm512_sub_epi64(full, out));
+        __m512i fall = _mm512_sub_epi64(_mm512_setzero_si512(), _mm512_min_epi64(out, _mm512_sub_epi64(full, in)));
+        const __mmask8 reachA = _mm512_cmple_epi64_mask(ca, rise) & _mm512_cmpge_epi64_mask(ca, fall);
+        const __mmask8 reachB = _mm512_cmple_epi64_mask(cb, rise) & _mm512_cmpge_epi64_mask(cb, fall);
+        const __mmask8 stop =
+            _mm512_cmpge_epi64_mask(_mm512_min_epi64(_mm512_abs_epi64(ca), _mm512_abs_epi64(cb)), far);
+        // Lanes before the first stop are passed over.
+        const auto pass = static_cast<__mmask8>(stop == 0 ? 0xFF : (1U << std::countr_zero(unsigned{stop})) - 1);
+        if (const unsigned inReach = (reachA | reachB) & pass; inReach != 0) {
+            alignas(64) std::uint64_t enteringLanes[8];
+            alignas(64) std::uint64_t leavingLanes[8];
+            alignas(64) std::int64_t toA[8];
+            alignas(64) std::int64_t toB[8];
+            _mm512_store_si512(enteringLanes, entering);
+            _mm512_store_si512(leavingLanes, leaving);
+            _mm512_store_si512(toA, _mm512_mask_blend_epi64(reachA, _mm512_set1_epi64(noTarget), ca));
+            _mm512_store_si512(toB, _mm512_mask_blend_epi64(reachB, _mm512_set1_epi64(noTarget), cb));
+            for (unsigned lanes = inReach; lanes != 0; lanes &= lanes - 1) {
+                const auto j = static_cast<unsigned>(std::countr_zero(lanes));
+                found += std::popcount(matchMaskAvx512(enteringLanes[j], leavingLanes[j], toA[j], toB[j]));
+            }
+        }
+        if (stop != 0) {
+            entered = _mm512_mask_add_epi64(entered, pass, entered, in);
+            leftX = _mm512_mask_add_epi64(leftX, pass, leftX, out);
+            c += static_cast<std::uint64_t>(std::popcount(unsigned{pass}));
+            return Skim{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found, true};
+        }
+        entered = _mm512_add_epi64(entered, in);
+        leftX = _mm512_add_epi64(leftX, out);
+        const __m512i total = _mm512_permutexvar_epi64(last, sum);
+        da = _mm512_sub_epi64(da, total);
+        db = _mm512_sub_epi64(db, total);
+    }
+    return Skim{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found, false};
+}
+#undef LANES_UP
+
+// SSE2, four blocks a step; unsigned compares as signed ones of the values
+// with the top bit flipped.
+std::uint64_t reachSse2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i inner = _mm_set1_epi32(static_cast<int>(r.inner));
+    const __m128i outer = _mm_set1_epi32(static_cast<int>(r.outer));
+    const __m128i upSlack = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(r.upSlack)), flip);
+    const __m128i downSlack = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(r.downSlack)), flip);
+    auto beyond = [&](__m128i difference, __m128i slack) {
+        return _mm_cmpgt_epi32(_mm_xor_si128(difference, flip), slack);
+    };
+    for (std::uint64_t b = from; b < to; b += 4) {
+        auto load = [](const std::uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+        const __m128i upper = _mm_sub_epi32(load(r.ends + b + 2), load(r.starts + b));
+        const __m128i lower = _mm_sub_epi32(load(r.ends + b), load(r.starts + b + 1));
+        const __m128i outOfReach = _mm_and_si128(
+            _mm_or_si128(beyond(_mm_sub_epi32(upper, inner), upSlack), beyond(_mm_sub_epi32(inner, lower), downSlack)),
+            _mm_or_si128(beyond(_mm_sub_epi32(upper, outer), upSlack), beyond(_mm_sub_epi32(outer, lower), downSlack)));
+        auto hit = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(outOfReach))) ^ 0xFU;
+        if (to - b < 4) hit &= (1U << (to - b)) - 1;
+        if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
+    }
+    return to;
+}
+
+// Lanes where x <= c, unsigned: where min(x, c) is x.
+__attribute__((target("avx2"))) __m256i atMost(__m256i x, __m256i c) {
+    return _mm256_cmpeq_epi32(_mm256_min_epu32(x, c), x);
+}
+
+__attribute__((target("avx2"))) __m256i eightSamples(const std::uint32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// AVX2, eight blocks a step.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
+reachAvx2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
+    const __m256i inner = _mm256_set1_epi32(static_cast<int>(r.inner));
+    const __m256i outer = _mm256_set1_epi32(static_cast<int>(r.outer));
+    const __m256i upSlack = _mm256_set1_epi32(static_cast<int>(r.upSlack));
+    const __m256i downSlack = _mm256_set1_epi32(static_cast<int>(r.downSlack));
+    for (std::uint64_t b = from; b < to; b += 8) {
+        const __m256i upper = _mm256_sub_epi32(eightSamples(r.ends + b + 2), eightSamples(r.starts + b));
+        const __m256i lower = _mm256_sub_epi32(eightSamples(r.ends + b), eightSamples(r.starts + b + 1));
+        const __m256i inReach = _mm256_or_si256(_mm256_and_si256(atMost(_mm256_sub_epi32(upper, inner), upSlack),
+                                                                 atMost(_mm256_sub_epi32(inner, lower), downSlack)),
+                                                _mm256_and_si256(atMost(_mm256_sub_epi32(upper, outer), upSlack),
+                                                                 atMost(_mm256_sub_epi32(outer, lower), downSlack)));
+        auto hit = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(inReach)));
+        if (to - b < 8) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
+        if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
+    }
+    return to;
+}
+
+// AVX-512, sixteen blocks a step.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+reachAvx512(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
+    const __m512i inner = _mm512_set1_epi32(static_cast<int>(r.inner));
+    const __m512i outer = _mm512_set1_epi32(static_cast<int>(r.outer));
+    const __m512i upSlack = _mm512_set1_epi32(static_cast<int>(r.upSlack));
+    const __m512i downSlack = _mm512_set1_epi32(static_cast<int>(r.downSlack));
+    for (std::uint64_t b = from; b < to; b += 16) {
+        const __m512i upper = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b + 2), _mm512_loadu_si512(r.starts + b));
+        const __m512i lower = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b), _mm512_loadu_si512(r.starts + b + 1));
+        std::uint32_t hit = (_mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, inner), upSlack) &
+                             _mm512_cmple_epu32_mask(_mm512_sub_epi32(inner, lower), downSlack)) |
+                            (_mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, outer), upSlack) &
+                             _mm512_cmple_epu32_mask(_mm512_sub_epi32(outer, lower), downSlack));
+        if (to - b < 16) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
+        if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
+    }
+    return to;
+}
+
+// SSE2, 16 offsets a compare.
+std::uint64_t smallSse2(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
+    const __m128i a = _mm_set1_epi8(static_cast<char>(inner));
+    const __m128i b = _mm_set1_epi8(static_cast<char>(outer));
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets; t += 16) {
+        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + t + area)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + t)));
+        auto hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b))));
+        if (offsets - t < 16) hit &= (1U << (offsets - t)) - 1;
+        found += static_cast<std::uint64_t>(std::popcount(hit));
+    }
+    return found;
+}
+
+// AVX2, 32 offsets a compare.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
+smallAvx2(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
+    const __m256i a = _mm256_set1_epi8(static_cast<char>(inner));
+    const __m256i b = _mm256_set1_epi8(static_cast<char>(outer));
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets; t += 32) {
+        const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + t + area)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + t)));
+        auto hit = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(x, b))));
+        if (offsets - t < 32) hit = _bzhi_u32(hit, static_cast<unsigned>(offsets - t));
+        found += static_cast<std::uint64_t>(std::popcount(hit));
+    }
+    return found;
+}
+
+// AVX-512, 64 offsets a compare.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+smallAvx512(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
+    const __m512i a = _mm512_set1_epi8(static_cast<char>(inner));
+    const __m512i b = _mm512_set1_epi8(static_cast<char>(outer));
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets; t += 64) {
+        const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(counts + t + area), _mm512_loadu_si512(counts + t));
+        std::uint64_t hit = _mm512_cmpeq_epi8_mask(x, a) | _mm512_cmpeq_epi8_mask(x, b);
+        if (offsets - t < 64) hit = _bzhi_u64(hit, static_cast<unsigned>(offsets - t));
+        found += static_cast<std::uint64_t>(std::popcount(hit));
+    }
+    return found;
+}
+
+// The read and the count compiled once for each kind of processor, every
+// call inlined so that the whole loop uses its instructions: AVX-512, AVX2,
+// a popcount instruction, which every prefix count leans on, and plain
+// x86-64.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) Row
+readRowAvx512(Input& in, std::int64_t n) {
+    return readRowWith<classifyAvx512>(in, n);
+}
+
+__attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) Row readRowAvx2(Input& in, std::int64_t n) {
+    return readRowWith<classifyAvx2>(in, n);
+}
+
+__attribute__((target("popcnt"), flatten)) Row readRowPopcount(Input& in, std::int64_t n) {
+    return readRowWith<classifySse2>(in, n);
+}
+
+__attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return readRowWith<classifySse2>(in, n); }
+
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
 countAvx512(const Row& row, std::int64_t n) {
     return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512>(row, n);
@@ -1129,8 +1153,8 @@ Processor processor() {
     return Processor::plain;
 }
 
-Row readRowOn(Processor kind, Input& in, std::int64_t n) {
-    switch (kind) {
+Row readRow(Input& in, std::int64_t n) {
+    switch (processor()) {
         case Processor::avx512:
             return readRowAvx512(in, n);
         case Processor::avx2:
@@ -1143,8 +1167,8 @@ Row readRowOn(Processor kind, Input& in, std::int64_t n) {
     return readRowPlain(in, n);
 }
 
-std::int64_t countFramesOn(Processor kind, const Row& row, std::int64_t n) {
-    switch (kind) {
+std::int64_t countFrames(const Row& row, std::int64_t n) {
+    switch (processor()) {
         case Processor::avx512:
             return countAvx512(row, n);
         case Processor::avx2:
@@ -1156,6 +1180,231 @@ std::int64_t countFramesOn(Processor kind, const Row& row, std::int64_t n) {
     }
     return countPlain(row, n);
 }
+
+#elif defined(KERNELS_NEON)
+
+// ---- kernels: arm64 --------------------------------------------------------
+
+// Advanced SIMD has no movemask. A mask of 64 lanes is made by keeping each
+// lane's bit weight and adding neighbouring lanes pairwise: four ANDs and
+// four pairwise adds give all 64 bits in one register. A narrowing shift
+// gives four bits a lane instead, 16 lanes a register, which is cheaper
+// only where a kernel asks whether, or which, of a few lanes is set.
+[[gnu::always_inline]] inline uint8x16_t bitWeights() {
+    return uint8x16_t{1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+}
+
+// Lanes of 0 / 0xFF as bits: lane k of v0, v1, v2, v3 is bit k, 16 + k,
+// 32 + k and 48 + k.
+[[gnu::always_inline]] inline std::uint64_t laneBits(uint8x16_t v0, uint8x16_t v1, uint8x16_t v2, uint8x16_t v3) {
+    const uint8x16_t weights = bitWeights();
+    const uint8x16_t low = vpaddq_u8(vandq_u8(v0, weights), vandq_u8(v1, weights));
+    const uint8x16_t high = vpaddq_u8(vandq_u8(v2, weights), vandq_u8(v3, weights));
+    const uint8x16_t sums = vpaddq_u8(low, high);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
+}
+
+// Whitespace bytes of v as 0xFF lanes: a byte is whitespace when the table
+// entry for its low nibble is the byte itself, as in the x86-64 kernels.
+[[gnu::always_inline]] inline uint8x16_t spaceLanes(uint8x16_t v) {
+    const uint8x16_t table = {0x20, 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0};
+    return vceqq_u8(vqtbl1q_u8(table, vandq_u8(v, vdupq_n_u8(0x0F))), v);
+}
+
+// NEON, 16 bytes at a time.
+[[gnu::always_inline]] inline ChunkMasks classifyNeon(const unsigned char* bytes) {
+    const uint8x16_t v0 = vld1q_u8(bytes);
+    const uint8x16_t v1 = vld1q_u8(bytes + 16);
+    const uint8x16_t v2 = vld1q_u8(bytes + 32);
+    const uint8x16_t v3 = vld1q_u8(bytes + 48);
+    const uint8x16_t x = vdupq_n_u8('X');
+    return ChunkMasks{laneBits(vceqq_u8(v0, x), vceqq_u8(v1, x), vceqq_u8(v2, x), vceqq_u8(v3, x)),
+                      laneBits(spaceLanes(v0), spaceLanes(v1), spaceLanes(v2), spaceLanes(v3))};
+}
+
+// NEON, 16 steps at a time: bits to 0 / -1 bytes by testing each lane's
+// bit, prefix sums by lanes moved up.
+[[gnu::noinline]] std::uint64_t
+matchesNeon(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
+    const uint8x16_t weights = bitWeights();
+    auto lanes = [&weights](std::uint64_t bits16) {  // byte 0 in lanes 0-7, byte 1 in lanes 8-15
+        const uint8x16_t v = vcombine_u8(vdup_n_u8(static_cast<std::uint8_t>(bits16)),
+                                         vdup_n_u8(static_cast<std::uint8_t>(bits16 >> 8)));
+        return vreinterpretq_s8_u8(vtstq_u8(v, weights));
+    };
+    const int8x16_t zero = vdupq_n_s8(0);
+    const int8x16_t targetA = vdupq_n_s8(static_cast<std::int8_t>(a));
+    const int8x16_t targetB = vdupq_n_s8(static_cast<std::int8_t>(b));
+    int8x16_t before = zero;  // the sum before this quarter, in every lane
+    uint8x16_t hits[4];
+    for (unsigned q = 0; q < 4; ++q) {
+        const int8x16_t step = vsubq_s8(lanes(leaving >> (16 * q)), lanes(entering >> (16 * q)));  // e - l
+        int8x16_t sum = vaddq_s8(step, vextq_s8(zero, step, 15));
+        sum = vaddq_s8(sum, vextq_s8(zero, sum, 14));
+        sum = vaddq_s8(sum, vextq_s8(zero, sum, 12));
+        sum = vaddq_s8(sum, vextq_s8(zero, sum, 8));
+        const int8x16_t seen = vaddq_s8(before, vsubq_s8(sum, step));  // sums before each step
+        hits[q] = vorrq_u8(vceqq_s8(seen, targetA), vceqq_s8(seen, targetB));
+        before = vaddq_s8(before, vdupq_laneq_s8(sum, 15));
+    }
+    return laneBits(hits[0], hits[1], hits[2], hits[3]);
+}
+
+// NEON, four blocks a step. The lanes narrowed to 16 bits make one word,
+// whose lowest set bit over 16 is the first block in reach.
+std::uint64_t reachNeon(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
+    const uint32x4_t inner = vdupq_n_u32(r.inner);
+    const uint32x4_t outer = vdupq_n_u32(r.outer);
+    const uint32x4_t upSlack = vdupq_n_u32(r.upSlack);
+    const uint32x4_t downSlack = vdupq_n_u32(r.downSlack);
+    for (std::uint64_t b = from; b < to; b += 4) {
+        const uint32x4_t upper = vsubq_u32(vld1q_u32(r.ends + b + 2), vld1q_u32(r.starts + b));
+        const uint32x4_t lower = vsubq_u32(vld1q_u32(r.ends + b), vld1q_u32(r.starts + b + 1));
+        const uint32x4_t inReach = vorrq_u32(
+            vandq_u32(vcleq_u32(vsubq_u32(upper, inner), upSlack), vcleq_u32(vsubq_u32(inner, lower), downSlack)),
+            vandq_u32(vcleq_u32(vsubq_u32(upper, outer), upSlack), vcleq_u32(vsubq_u32(outer, lower), downSlack)));
+        std::uint64_t hit = vget_lane_u64(vreinterpret_u64_u16(vmovn_u32(inReach)), 0);
+        if (to - b < 4) hit &= (std::uint64_t{1} << (16 * (to - b))) - 1;
+        if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit)) / 16;
+    }
+    return to;
+}
+
+// NEON, 16 offsets a compare. A match adds 1 to its lane's byte, which is
+// emptied into the total before 256 compares could overflow it.
+std::uint64_t smallNeon(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
+    const uint8x16_t a = vdupq_n_u8(static_cast<std::uint8_t>(inner));
+    const uint8x16_t b = vdupq_n_u8(static_cast<std::uint8_t>(outer));
+    const uint8x16_t lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets;) {
+        uint8x16_t tally = vdupq_n_u8(0);
+        for (const std::size_t end = std::min(offsets, t + std::size_t{255} * 16); t < end; t += 16) {
+            const uint8x16_t x = vsubq_u8(vld1q_u8(counts + t + area), vld1q_u8(counts + t));
+            uint8x16_t hit = vorrq_u8(vceqq_u8(x, a), vceqq_u8(x, b));
+            if (offsets - t < 16)
+                hit = vandq_u8(hit, vcltq_u8(lane, vdupq_n_u8(static_cast<std::uint8_t>(offsets - t))));
+            tally = vsubq_u8(tally, hit);
+        }
+        found += vaddlvq_u8(tally);
+    }
+    return found;
+}
+
+// One form of the read and of the count.
+__attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRowWith<classifyNeon>(in, n); }
+
+__attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
+    return countAllSides<matchesNeon, skimNone, reachNeon, smallNeon>(row, n);
+}
+
+#else
+
+// ---- kernels: portable -----------------------------------------------------
+
+// Plain C++ for every other machine. The kernels work on words of eight
+// bytes read so that byte k is bits 8k .. 8k + 7 on every machine, so they
+// give the same bits on a big-endian one.
+[[gnu::always_inline]] inline std::uint64_t littleWord(const unsigned char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// The top bit of each byte of w that is 0. Adding 0x7F to the low seven
+// bits sets the top bit of every other byte, and carries nothing into the
+// next byte, so the test is exact.
+[[gnu::always_inline]] inline std::uint64_t zeroBytes(std::uint64_t w) {
+    return ~(((w & ~topBits) + ~topBits) | w) & topBits;
+}
+
+// The top bit of each whitespace byte of w: a space, or a byte below 0x80
+// whose low seven bits are 9 to 13, which adding 0x77 carries into the top
+// bit and adding 0x72 does not.
+[[gnu::always_inline]] inline std::uint64_t spaceBytes(std::uint64_t w) {
+    const std::uint64_t low = w & ~topBits;
+    const std::uint64_t control = (low + 0x77 * eachByte) & ~(low + 0x72 * eachByte) & ~w;
+    return (zeroBytes(w ^ (' ' * eachByte)) | control) & topBits;
+}
+
+// The top bits of the eight bytes as bits 0 .. 7. Byte k's bit, moved to
+// bit 8k, is multiplied to bit 56 + k, and no two partial products share a
+// bit, so nothing carries.
+[[gnu::always_inline]] inline std::uint64_t byteFlags(std::uint64_t top) {
+    return (top >> 7) * 0x0102040810204080 >> 56;
+}
+
+// Portable, eight bytes at a time.
+[[gnu::always_inline]] inline ChunkMasks classifyPortable(const unsigned char* bytes) {
+    ChunkMasks m{0, 0};
+    for (unsigned q = 0; q < 8; ++q) {
+        const std::uint64_t w = littleWord(bytes + std::size_t{8} * q);
+        m.x |= byteFlags(zeroBytes(w ^ ('X' * eachByte))) << (8 * q);
+        m.space |= byteFlags(spaceBytes(w)) << (8 * q);
+    }
+    return m;
+}
+
+// Portable, eight steps at a time: byte k of bytePrefixes[e] less that of
+// bytePrefixes[l] is the sum before step k within the eight. Every byte
+// carries 64 more than its sum, so that none goes below 1 or past 127 and
+// none borrows from the next; the targets, -64 .. 64 or noTarget, move up
+// with them.
+[[gnu::noinline]] std::uint64_t
+matchesPortable(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
+    const std::uint64_t targetA = static_cast<std::uint64_t>(a + 64) * eachByte;
+    const std::uint64_t targetB = static_cast<std::uint64_t>(b + 64) * eachByte;
+    std::uint64_t mask = 0;
+    std::int64_t before = 64;  // the sum before these eight steps, and the 64
+    for (unsigned g = 0; g < 8; ++g) {
+        const std::uint64_t e = entering >> (8 * g) & 0xFF;
+        const std::uint64_t l = leaving >> (8 * g) & 0xFF;
+        const std::uint64_t seen = static_cast<std::uint64_t>(before) * eachByte + bytePrefixes[e] - bytePrefixes[l];
+        mask |= byteFlags(zeroBytes(seen ^ targetA) | zeroBytes(seen ^ targetB)) << (8 * g);
+        before += std::popcount(e) - std::popcount(l);
+    }
+    return mask;
+}
+
+// Portable, one block a step.
+std::uint64_t reachPortable(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
+    for (std::uint64_t b = from; b < to; ++b) {
+        const std::uint32_t upper = r.ends[b + 2] - r.starts[b];
+        const std::uint32_t lower = r.ends[b] - r.starts[b + 1];
+        const bool innerInReach = upper - r.inner <= r.upSlack && r.inner - lower <= r.downSlack;
+        const bool outerInReach = upper - r.outer <= r.upSlack && r.outer - lower <= r.downSlack;
+        if (innerInReach || outerInReach) return b;
+    }
+    return to;
+}
+
+// Portable, eight offsets at a time. The bytes are subtracted with the top
+// bits set in one and cleared in the other, so that no byte borrows from
+// the next, and the top bits are put right after.
+std::uint64_t smallPortable(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
+    const std::uint64_t a = static_cast<std::uint64_t>(inner) * eachByte;
+    const std::uint64_t b = static_cast<std::uint64_t>(outer) * eachByte;
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets; t += 8) {
+        const std::uint64_t end = littleWord(counts + t + area);
+        const std::uint64_t start = littleWord(counts + t);
+        const std::uint64_t x = ((end | topBits) - (start & ~topBits)) ^ ((end ^ ~start) & topBits);
+        std::uint64_t hit = zeroBytes(x ^ a) | zeroBytes(x ^ b);
+        if (offsets - t < 8) hit &= (std::uint64_t{1} << (8 * (offsets - t))) - 1;
+        found += static_cast<std::uint64_t>(std::popcount(hit));
+    }
+    return found;
+}
+
+// One form of the read and of the count.
+__attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRowWith<classifyPortable>(in, n); }
+
+__attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
+    return countAllSides<matchesPortable, skimNone, reachPortable, smallPortable>(row, n);
+}
+
+#endif
 
 // ---- output --------------------------------------------------------------
 
@@ -1178,9 +1427,8 @@ int main() {
     std::set_new_handler(outOfMemory);
     Input in{STDIN_FILENO};
     std::int64_t n = readN(in);
-    const Processor kind = processor();
-    Row row = readRowOn(kind, in, n);
-    writeCount(countFramesOn(kind, row, n));
+    Row row = readRow(in, n);
+    writeCount(countFrames(row, n));
     ::munmap(row.words, row.wordCapacity * sizeof(std::uint64_t));
     ::munmap(row.xBefore, sampleBytes(row.blocks));
     return 0;
