@@ -1270,23 +1270,33 @@ std::uint64_t reachNeon(const BlockReach& r, std::uint64_t from, std::uint64_t t
     return to;
 }
 
-// NEON, 16 offsets a compare. A match adds 1 to its lane's byte, which is
-// emptied into the total before 256 compares could overflow it.
+// NEON, 16 offsets a compare, four compares a step. A match takes 1 from
+// its lane's byte, which is emptied into the total before 63 steps could
+// overflow it.
 std::uint64_t smallNeon(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
     const uint8x16_t a = vdupq_n_u8(static_cast<std::uint8_t>(inner));
     const uint8x16_t b = vdupq_n_u8(static_cast<std::uint8_t>(outer));
-    const uint8x16_t lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    auto hits = [&](std::size_t t) {
+        const uint8x16_t x = vsubq_u8(vld1q_u8(counts + t + area), vld1q_u8(counts + t));
+        return vorrq_u8(vceqq_u8(x, a), vceqq_u8(x, b));
+    };
+    const std::size_t whole = offsets / 64 * 64;
     std::uint64_t found = 0;
-    for (std::size_t t = 0; t < offsets;) {
+    std::size_t t = 0;
+    while (t < whole) {
         uint8x16_t tally = vdupq_n_u8(0);
-        for (const std::size_t end = std::min(offsets, t + std::size_t{255} * 16); t < end; t += 16) {
-            const uint8x16_t x = vsubq_u8(vld1q_u8(counts + t + area), vld1q_u8(counts + t));
-            uint8x16_t hit = vorrq_u8(vceqq_u8(x, a), vceqq_u8(x, b));
-            if (offsets - t < 16)
-                hit = vandq_u8(hit, vcltq_u8(lane, vdupq_n_u8(static_cast<std::uint8_t>(offsets - t))));
-            tally = vsubq_u8(tally, hit);
+        for (const std::size_t end = std::min(whole, t + std::size_t{63} * 64); t < end; t += 64) {
+            const uint8x16_t low = vaddq_u8(hits(t), hits(t + 16));
+            const uint8x16_t high = vaddq_u8(hits(t + 32), hits(t + 48));
+            tally = vsubq_u8(tally, vaddq_u8(low, high));
         }
         found += vaddlvq_u8(tally);
+    }
+    // The last offsets, fewer than 64: lanes past them are cleared.
+    const uint8x16_t lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    for (; t < offsets; t += 16) {
+        const uint8x16_t left = vdupq_n_u8(static_cast<std::uint8_t>(std::min<std::size_t>(offsets - t, 16)));
+        found += vaddlvq_u8(vandq_u8(vandq_u8(hits(t), vcltq_u8(lane, left)), vdupq_n_u8(1)));
     }
     return found;
 }

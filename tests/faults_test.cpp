@@ -98,9 +98,15 @@ INSTANTIATE_TEST_SUITE_P(Programs, Fault, testing::ValuesIn(programs), programNa
 // run only where this processor has AVX-512, and a machine without it says
 // so here rather than passing silently.
 TEST(ProcessorPaths, NativeRunsCoverAvx512) {
-    if (emulatedCpu() != nullptr) GTEST_SKIP() << "emulated run";
+    if (!emulator().empty()) GTEST_SKIP() << "emulated run";
+#if defined(PORTABLE_ONLY)
+    GTEST_SKIP() << "the programs are built with the portable kernels only";
+#elif defined(__x86_64__)
     if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl"))
         GTEST_SKIP() << "this processor has no AVX-512BW/VL and qemu emulates none: the AVX-512 kernels are not run";
+#else
+    GTEST_SKIP() << "not an x86-64 machine: the programs have one set of kernels here";
+#endif
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Table, JournalsCase, testing::ValuesIn(cases), caseName
 // never holds the token, so it counts it in full. In "aaba" repeated, every
 // entry at an offset 2 mod 4 is a b between two a's: one run each.
 TEST(JournalsLimits, TokenFarLargerThanTheMemoryLimit) {
+    if (!emulator().empty()) GTEST_SKIP() << "the emulator alone needs more address space than the limit";
     constexpr std::uint64_t length = std::uint64_t{1} << 29;
     std::string block;
     while (block.size() < (std::size_t{1} << 20)) block += "aaba";
@@ -164,7 +165,7 @@ void expectOracle(const std::string& input, const RunResult& r, const std::strin
 }
 
 TEST(JournalsDifferential, ShortTokens) {
-    std::uint64_t total = envNumber("DIFF_CASES", 700);
+    std::uint64_t total = diffCases();
     std::uint64_t seed = envNumber("DIFF_SEED", 20261215);
     std::mt19937_64 rng(seed);
     for (std::uint64_t i = 0; i < total; ++i) {

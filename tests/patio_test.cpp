@@ -116,6 +116,7 @@ TEST(PatioFault, OutOfMemoryUnderAnAddressSpaceLimit) {
 #ifdef SANITIZED
     GTEST_SKIP() << "the sanitizers reserve far more address space than any small limit";
 #endif
+    if (!emulator().empty()) GTEST_SKIP() << "the emulator alone needs more address space than the limit";
     std::string block(std::size_t{1} << 20, 'X');
     RunOptions o;
     o.input = "2147483647 ";
@@ -232,7 +233,7 @@ Generated generate(std::mt19937_64& rng, Shape shape) {
 class PatioDifferential : public testing::TestWithParam<Shape> {};
 
 TEST_P(PatioDifferential, MatchesBruteForce) {
-    std::uint64_t total = envNumber("DIFF_CASES", 700);
+    std::uint64_t total = diffCases();
     std::uint64_t seed = envNumber("DIFF_SEED", 20261215) + static_cast<std::uint64_t>(GetParam());
     std::mt19937_64 rng(seed);
     for (std::uint64_t i = 0; i < total; ++i) {
@@ -301,7 +302,7 @@ std::string driftRow(std::mt19937_64& rng, std::size_t length) {
 }
 
 TEST(PatioDifferentialLong, MatchesPrefixSums) {
-    std::uint64_t total = envNumber("DIFF_CASES", 700) / 10 + 1;
+    std::uint64_t total = diffCases() / 10 + 1;
     std::uint64_t seed = envNumber("DIFF_SEED", 20261215) + 99;
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> logLength(std::log(500.0), std::log(300000.0));
@@ -398,7 +399,7 @@ std::string wholeBlockRow(std::mt19937_64& rng, std::size_t length) {
 }
 
 TEST(PatioDifferentialLong, RowsOfWholeBlocks) {
-    std::uint64_t total = envNumber("DIFF_CASES", 700) / 10 + 1;
+    std::uint64_t total = diffCases() / 10 + 1;
     std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 11);
     std::uniform_real_distribution<double> logLength(std::log(2000.0), std::log(200000.0));
     for (std::uint64_t i = 0; i < total; ++i) {

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,9 +28,10 @@ void redirectOutput(const std::string& path, int pipeEnd, int target) {
     if (fd < 0 || ::dup2(fd, target) < 0) ::_exit(126);
 }
 
-// Child side: only async-signal-safe calls between fork and exec.
+// Child side: only async-signal-safe calls between fork and exec. `argv`
+// is the emulator's words, if any, then the program.
 [[noreturn]] void
-startChild(const std::string& exe, const char* cpu, const RunOptions& options, int in[2], int out[2], int err[2]) {
+startChild(char* const* argv, const RunOptions& options, int in[2], int out[2], int err[2]) {
     ::signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
     if (options.closeStdin) {
         ::close(STDIN_FILENO);
@@ -46,9 +49,18 @@ startChild(const std::string& exe, const char* cpu, const RunOptions& options, i
         rlimit limit{options.addressSpace, options.addressSpace};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
-    if (cpu != nullptr) ::execlp("qemu-x86_64", "qemu-x86_64", "-cpu", cpu, exe.c_str(), static_cast<char*>(nullptr));
-    else ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    ::execvp(argv[0], argv);
     ::_exit(127);
+}
+
+// The command line that runs `exe`: the emulator's words, split at
+// spaces, then the program.
+std::vector<std::string> commandLine(const std::string& exe) {
+    std::vector<std::string> words;
+    std::istringstream split(emulator());
+    for (std::string word; split >> word;) words.push_back(word);
+    words.push_back(exe);
+    return words;
 }
 
 // Writes all of the input, then closes the pipe. A reader that has gone
@@ -126,11 +138,14 @@ RunResult run(const std::string& exe, const RunOptions& options) {
         ::close(out[0]);
         out[0] = -1;
     }
-    // Read before the fork: the child may only make async-signal-safe calls.
-    const char* cpu = emulatedCpu();
+    // Made before the fork: the child may only make async-signal-safe calls.
+    std::vector<std::string> words = commandLine(exe);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid < 0) throwErrno("fork");
-    if (pid == 0) startChild(exe, cpu, options, in, out, err);
+    if (pid == 0) startChild(argv.data(), options, in, out, err);
 
     ::close(in[0]);
     ::close(out[1]);
@@ -157,9 +172,16 @@ RunResult run(const std::string& exe, const RunOptions& options) {
     return result;
 }
 
-const char* emulatedCpu() {
+std::string emulator() {
+    const char* command = std::getenv("RUN_EMULATOR");
+    if (command != nullptr && *command != 0) return command;
     const char* cpu = std::getenv("RUN_CPU");
-    return cpu != nullptr && *cpu != 0 ? cpu : nullptr;
+    if (cpu != nullptr && *cpu != 0) return std::string("qemu-x86_64 -cpu ") + cpu;
+#ifdef PROGRAM_EMULATOR
+    return PROGRAM_EMULATOR;  // the programs are built for another architecture
+#else
+    return "";
+#endif
 }
 
 RunResult run(const std::string& exe, const std::string& input) {

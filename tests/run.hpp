@@ -47,8 +47,12 @@ struct RunResult {
 
 // Under RUN_CPU=MODEL the program runs in qemu-x86_64 as that processor
 // model (Conroe, Nehalem, max), so that the kernels it picks for older
-// processors run here too.
+// processors run here too. Under RUN_EMULATOR=COMMAND it runs in that
+// command, such as "qemu-aarch64 -L /usr/aarch64-linux-gnu" for a program
+// built for another architecture; a test build for such programs starts
+// them in its emulator by default.
 RunResult run(const std::string& exe, const RunOptions& options = {});
-// The model that RUN_CPU names, or null.
-const char* emulatedCpu();
+// The emulator the programs run in, as one command line, or empty when
+// they run natively.
+std::string emulator();
 RunResult run(const std::string& exe, const std::string& input);
