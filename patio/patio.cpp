@@ -358,6 +358,10 @@ constexpr std::uint64_t topBits = 0x8080808080808080;
 // `inner` or `outer` X tiles, from the table.
 using SmallKernel = std::uint64_t (*)(const unsigned char*, std::size_t, std::size_t, int, int);
 
+// The table: counts[t] for t < size, a multiple of 16, counted from tile
+// `from`, a multiple of 64.
+using TableKernel = void (*)(const Row&, std::uint64_t, std::size_t, unsigned char*);
+
 // ---- the read ------------------------------------------------------------
 
 ChunkMasks classifyShort(const unsigned char* bytes, std::size_t size) {
@@ -449,27 +453,10 @@ template <ClassifyKernel classify64>
 std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side - 2); }
 std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (side - 2); }
 
-// counts[t] for t < size, a multiple of 16, counted from tile `from`, a
-// multiple of 64; the bits are read a byte, 8 tiles, at a time. A byte of
-// bytePrefixes is at most 7, so adding the low seven bits of the count
-// before carries nothing between bytes, and its top bit is put in after.
-[[gnu::always_inline]] inline void
-bytePrefixCounts(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
-    std::uint64_t before = 0;
-    for (std::size_t t = 0; t < size; t += 8) {
-        const std::uint64_t at = from + t;
-        const std::uint64_t bits = row.words[at / 64] >> (at % 64) & 0xFF;
-        const std::uint64_t spread = (before & 0xFF) * eachByte;
-        const std::uint64_t within = (bytePrefixes[bits] + (spread & ~topBits)) ^ (spread & topBits);
-        for (unsigned k = 0; k < 8; ++k) counts[t + k] = static_cast<unsigned char>(within >> (8 * k));
-        before += static_cast<std::uint64_t>(std::popcount(bits));
-    }
-}
-
 // Every stretch of the sides from 3 to largestSmallSide, a piece of the row
 // at a time. The table of a piece is read up to piecePad tiles past its last
 // offset, which stays within the words a row has past n.
-template <SmallKernel small>
+template <SmallKernel small, TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countSmallSides(const Row& row, std::int64_t n) {
     constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
     alignas(64) unsigned char counts[pieceSize + piecePad];
@@ -477,7 +464,7 @@ template <SmallKernel small>
     std::uint64_t count = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
         const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
-        bytePrefixCounts(row, from, (end - from + 15) / 16 * 16 + piecePad, counts);
+        table(row, from, (end - from + 15) / 16 * 16 + piecePad, counts);
         for (std::int64_t side = 3; side <= largestSmallSide && side * side <= n; ++side) {
             const auto area = static_cast<std::uint64_t>(side * side);
             const std::uint64_t stop = std::min(end, tiles - area + 1);
@@ -727,7 +714,7 @@ constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
 
 // Every stretch of every side from 3 up, counted by (side, offset): the
 // small sides from their byte table, the others one scan each.
-template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel small>
+template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel small, TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countAllSides(const Row& row, std::int64_t n) {
     constexpr std::int64_t firstSide = largestSmallSide + 1;
     std::int64_t lastSide = firstSide - 1;
@@ -735,7 +722,7 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel s
     std::vector<SideScan> scans;
     scans.reserve(static_cast<std::size_t>(lastSide - firstSide + 1));
     for (std::int64_t side = firstSide; side <= lastSide; ++side) scans.push_back(startSide(row, n, side));
-    std::int64_t count = countSmallSides<small>(row, n);
+    std::int64_t count = countSmallSides<small, table>(row, n);
     for (std::uint64_t bandEnd = bandSize; !scans.empty(); bandEnd += bandSize) {
         for (SideScan& scan : scans) {
             while (!finished(scan) && scan.i < bandEnd) stepSide<matches, skim, reach>(row, scan, bandEnd);
@@ -1106,6 +1093,21 @@ smallAvx512(const unsigned char* counts, std::size_t offsets, std::size_t area, 
     return found;
 }
 
+// SSE2, 16 offsets at a time, from the bytes of the words.
+void bytePrefixCountsSse2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+    const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
+    unsigned char before = 0;
+    for (std::size_t t = 0; t < size; t += 16, bits += 2) {
+        const auto low = static_cast<std::uint64_t>(std::popcount(bits[0]));
+        // No byte passes 15, so the 64-bit sum carries nothing between bytes.
+        const __m128i within = _mm_set_epi64x(static_cast<std::int64_t>(bytePrefixes[bits[1]] + low * eachByte),
+                                              static_cast<std::int64_t>(bytePrefixes[bits[0]]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + t),
+                         _mm_add_epi8(within, _mm_set1_epi8(static_cast<char>(before))));
+        before = static_cast<unsigned char>(before + low + static_cast<unsigned>(std::popcount(bits[1])));
+    }
+}
+
 // The read and the count compiled once for each kind of processor, every
 // call inlined so that the whole loop uses its instructions: AVX-512, AVX2,
 // a popcount instruction, which every prefix count leans on, and plain
@@ -1127,19 +1129,19 @@ __attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return re
 
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
 countAvx512(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512>(row, n);
+    return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, bytePrefixCountsSse2>(row, n);
 }
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2>(row, n);
+    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, bytePrefixCountsSse2>(row, n);
 }
 
 __attribute__((target("popcnt"), flatten)) std::int64_t countPopcount(const Row& row, std::int64_t n) {
-    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2>(row, n);
+    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, bytePrefixCountsSse2>(row, n);
 }
 
 __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n) {
-    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2>(row, n);
+    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, bytePrefixCountsSse2>(row, n);
 }
 
 // The kinds of processor that the read and the count are compiled for.
@@ -1301,11 +1303,25 @@ std::uint64_t smallNeon(const unsigned char* counts, std::size_t offsets, std::s
     return found;
 }
 
+// NEON, 16 offsets at a time, from the bytes of the words, as SSE2 does.
+void bytePrefixCountsNeon(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+    const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
+    unsigned char before = 0;
+    for (std::size_t t = 0; t < size; t += 16, bits += 2) {
+        const auto low = static_cast<std::uint64_t>(std::popcount(bits[0]));
+        // No byte passes 15, so the 64-bit sum carries nothing between bytes.
+        const uint8x16_t within = vreinterpretq_u8_u64(
+            vcombine_u64(vcreate_u64(bytePrefixes[bits[0]]), vcreate_u64(bytePrefixes[bits[1]] + low * eachByte)));
+        vst1q_u8(counts + t, vaddq_u8(within, vdupq_n_u8(before)));
+        before = static_cast<unsigned char>(before + low + static_cast<unsigned>(std::popcount(bits[1])));
+    }
+}
+
 // One form of the read and of the count.
 __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRowWith<classifyNeon>(in, n); }
 
 __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
-    return countAllSides<matchesNeon, skimNone, reachNeon, smallNeon>(row, n);
+    return countAllSides<matchesNeon, skimNone, reachNeon, smallNeon, bytePrefixCountsNeon>(row, n);
 }
 
 #else
@@ -1407,11 +1423,26 @@ std::uint64_t smallPortable(const unsigned char* counts, std::size_t offsets, st
     return found;
 }
 
+// Portable, 8 offsets at a time; the bits are read a byte, 8 tiles, at a time. A byte of
+// bytePrefixes is at most 7, so adding the low seven bits of the count
+// before carries nothing between bytes, and its top bit is put in after.
+void bytePrefixCountsPortable(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+    std::uint64_t before = 0;
+    for (std::size_t t = 0; t < size; t += 8) {
+        const std::uint64_t at = from + t;
+        const std::uint64_t bits = row.words[at / 64] >> (at % 64) & 0xFF;
+        const std::uint64_t spread = (before & 0xFF) * eachByte;
+        const std::uint64_t within = (bytePrefixes[bits] + (spread & ~topBits)) ^ (spread & topBits);
+        for (unsigned k = 0; k < 8; ++k) counts[t + k] = static_cast<unsigned char>(within >> (8 * k));
+        before += static_cast<std::uint64_t>(std::popcount(bits));
+    }
+}
+
 // One form of the read and of the count.
 __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRowWith<classifyPortable>(in, n); }
 
 __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
-    return countAllSides<matchesPortable, skimNone, reachPortable, smallPortable>(row, n);
+    return countAllSides<matchesPortable, skimNone, reachPortable, smallPortable, bytePrefixCountsPortable>(row, n);
 }
 
 #endif
