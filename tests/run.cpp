@@ -30,8 +30,7 @@ void redirectOutput(const std::string& path, int pipeEnd, int target) {
 
 // Child side: only async-signal-safe calls between fork and exec. `argv`
 // is the emulator's words, if any, then the program.
-[[noreturn]] void
-startChild(char* const* argv, const RunOptions& options, int in[2], int out[2], int err[2]) {
+[[noreturn]] void startChild(char* const* argv, const RunOptions& options, int in[2], int out[2], int err[2]) {
     ::signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
     if (options.closeStdin) {
         ::close(STDIN_FILENO);
@@ -141,6 +140,7 @@ RunResult run(const std::string& exe, const RunOptions& options) {
     // Made before the fork: the child may only make async-signal-safe calls.
     std::vector<std::string> words = commandLine(exe);
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = ::fork();
