@@ -106,7 +106,7 @@ struct Scan {
 // equal to the reference and the whitespace.
 
 // The entry bits of a chunk for the scan's parity.
-std::uint64_t entryBits(const Scan& scan) {
+[[gnu::always_inline]] inline std::uint64_t entryBits(const Scan& scan) {
     constexpr std::uint64_t evenBits = 0x5555555555555555;
     return scan.odd ? evenBits << 1 : evenBits;
 }
@@ -280,36 +280,42 @@ ScanKernel pickScan() {
 
 // ---- chunk kernel: arm64 ---------------------------------------------------
 
-// Advanced SIMD has no movemask. The 64 lanes of a chunk become 64 bits by
-// keeping each lane's bit weight and adding neighbouring lanes pairwise:
-// four ANDs and four pairwise adds. Whether a chunk holds whitespace needs
-// no such mask: a narrowing shift leaves four bits a lane of 16, one
-// instruction and one move.
-[[gnu::always_inline]] inline std::uint64_t laneBits(uint8x16_t v0, uint8x16_t v1, uint8x16_t v2, uint8x16_t v3) {
-    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const uint8x16_t low = vpaddq_u8(vandq_u8(v0, weights), vandq_u8(v1, weights));
-    const uint8x16_t high = vpaddq_u8(vandq_u8(v2, weights), vandq_u8(v3, weights));
-    const uint8x16_t sums = vpaddq_u8(low, high);
-    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
-}
-
+// Advanced SIMD has no movemask, and this kernel needs none: the lanes of
+// the entries equal to the reference, moved up two lanes across the four
+// vectors of a chunk and from the chunk before, are the equal entries
+// before each entry, and the run starts are counted in the lanes. Whether
+// a chunk holds whitespace is asked of the four bits a lane that a
+// narrowing shift leaves, one instruction and one move.
 [[gnu::always_inline]] inline bool anyLane(uint8x16_t v) {
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(v), 4)), 0) != 0;
 }
 
-// Whitespace bytes of v as 0xFF lanes: a byte is whitespace when the table
-// entry for its low nibble is the byte itself, as in the x86-64 kernels.
+// Whitespace bytes of v as 0xFF lanes, as SSE2 finds them: tab to carriage
+// return are 0x09..0x0D, so v - 9 is then at most 4, unsigned.
 [[gnu::always_inline]] inline uint8x16_t spaceLanes(uint8x16_t v) {
-    const uint8x16_t table = {0x20, 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0};
-    return vceqq_u8(vqtbl1q_u8(table, vandq_u8(v, vdupq_n_u8(0x0F))), v);
+    const uint8x16_t control = vcleq_u8(vsubq_u8(v, vdupq_n_u8('\t')), vdupq_n_u8(4));
+    return vorrq_u8(control, vceqq_u8(v, vdupq_n_u8(' ')));
 }
 
-// NEON, 16 bytes at a time.
+// The starts among the entries `equal` of one vector, given those of the
+// vector before: differing entries two lanes after an equal one. Equal
+// lanes are entries only, and an entry's lane two below is an entry's.
+[[gnu::always_inline]] inline uint8x16_t startLanes(uint8x16_t before, uint8x16_t equal) {
+    return vbicq_u8(vextq_u8(before, equal, 14), equal);
+}
+
+// NEON, 16 bytes at a time. A start takes 1 from its lane's byte, at most
+// four a chunk, which is emptied into the count before 64 chunks could
+// overflow it.
 [[gnu::always_inline]] inline std::size_t chunksNeon(Scan& scan, const unsigned char* bytes, std::size_t size) {
-    const std::uint64_t entries = entryBits(scan);
     const uint8x16_t reference = vdupq_n_u8(scan.reference);
-    std::uint64_t carry = scan.lastEqual ? entries & 3 : 0;
+    const uint8x16_t entries = vreinterpretq_u8_u16(vdupq_n_u16(scan.odd ? 0xFF00 : 0x00FF));
+    // Lanes 14 and 15 hold the two bytes before the chunk, of which the
+    // entry's lane counts.
+    uint8x16_t before = scan.lastEqual ? entries : vdupq_n_u8(0);
+    uint8x16_t tally = vdupq_n_u8(0);
     std::uint64_t runs = 0;
+    unsigned tallied = 0;
     std::size_t at = 0;
     for (; at + 64 <= size; at += 64) {
         const uint8x16_t v0 = vld1q_u8(bytes + at);
@@ -318,12 +324,22 @@ ScanKernel pickScan() {
         const uint8x16_t v3 = vld1q_u8(bytes + at + 48);
         if (anyLane(vorrq_u8(vorrq_u8(spaceLanes(v0), spaceLanes(v1)), vorrq_u8(spaceLanes(v2), spaceLanes(v3)))))
             break;
-        const std::uint64_t equal = laneBits(vceqq_u8(v0, reference), vceqq_u8(v1, reference), vceqq_u8(v2, reference),
-                                             vceqq_u8(v3, reference));
-        runs += static_cast<std::uint64_t>(std::popcount(startsIn(equal, entries, carry)));
+        const uint8x16_t e0 = vandq_u8(vceqq_u8(v0, reference), entries);
+        const uint8x16_t e1 = vandq_u8(vceqq_u8(v1, reference), entries);
+        const uint8x16_t e2 = vandq_u8(vceqq_u8(v2, reference), entries);
+        const uint8x16_t e3 = vandq_u8(vceqq_u8(v3, reference), entries);
+        const uint8x16_t starts = vaddq_u8(vaddq_u8(startLanes(before, e0), startLanes(e0, e1)),
+                                           vaddq_u8(startLanes(e1, e2), startLanes(e2, e3)));
+        tally = vsubq_u8(tally, starts);
+        before = e3;
+        if (++tallied == 63) {
+            runs += vaddlvq_u8(tally);
+            tally = vdupq_n_u8(0);
+            tallied = 0;
+        }
     }
-    scan.runs += runs;
-    scan.lastEqual = carry != 0;
+    scan.runs += runs + vaddlvq_u8(tally);
+    scan.lastEqual = (vgetq_lane_u8(before, 14) | vgetq_lane_u8(before, 15)) != 0;
     return at;
 }
 

@@ -1206,11 +1206,11 @@ std::int64_t countFrames(const Row& row, std::int64_t n) {
     return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
 }
 
-// Whitespace bytes of v as 0xFF lanes: a byte is whitespace when the table
-// entry for its low nibble is the byte itself, as in the x86-64 kernels.
+// Whitespace bytes of v as 0xFF lanes, as SSE2 finds them: tab to carriage
+// return are 0x09..0x0D, so v - 9 is then at most 4, unsigned.
 [[gnu::always_inline]] inline uint8x16_t spaceLanes(uint8x16_t v) {
-    const uint8x16_t table = {0x20, 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0};
-    return vceqq_u8(vqtbl1q_u8(table, vandq_u8(v, vdupq_n_u8(0x0F))), v);
+    const uint8x16_t control = vcleq_u8(vsubq_u8(v, vdupq_n_u8('\t')), vdupq_n_u8(4));
+    return vorrq_u8(control, vceqq_u8(v, vdupq_n_u8(' ')));
 }
 
 // NEON, 16 bytes at a time.
