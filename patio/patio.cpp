@@ -1189,9 +1189,9 @@ std::int64_t countFrames(const Row& row, std::int64_t n) {
 
 // Advanced SIMD has no movemask. A mask of 64 lanes is made by keeping each
 // lane's bit weight and adding neighbouring lanes pairwise: four ANDs and
-// four pairwise adds give all 64 bits in one register. A narrowing shift
-// gives four bits a lane instead, 16 lanes a register, which is cheaper
-// only where a kernel asks whether, or which, of a few lanes is set.
+// four pairwise adds give all 64 bits in one register. A narrowing move
+// instead keeps half of each lane, four lanes of 32 bits in one word, which
+// is cheaper only where a kernel asks which of a few lanes is set first.
 [[gnu::always_inline]] inline uint8x16_t bitWeights() {
     return uint8x16_t{1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
 }
