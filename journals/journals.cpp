@@ -102,8 +102,9 @@ struct Scan {
 // bits lower, so the starts are the differing entries whose bit two below
 // is an equal entry; the last entry of a chunk, bit 62 or 63, carries into
 // bit 0 or 1 of the next. Chunks are of even length, so the parity of the
-// entry bits holds. The kernels differ only in how they find the bytes
-// equal to the reference and the whitespace.
+// entry bits holds. The kernels differ in how they find the bytes equal
+// to the reference and the whitespace; the arm64 one makes no mask, and
+// finds and counts the starts in its vector lanes, two lanes apart.
 
 // The entry bits of a chunk for the scan's parity.
 [[gnu::always_inline]] inline std::uint64_t entryBits(const Scan& scan) {
@@ -304,9 +305,9 @@ ScanKernel pickScan() {
     return vbicq_u8(vextq_u8(before, equal, 14), equal);
 }
 
-// NEON, 16 bytes at a time. A start takes 1 from its lane's byte, at most
-// four a chunk, which is emptied into the count before 64 chunks could
-// overflow it.
+// NEON, 16 bytes at a time. A start is -1 in its lane; the four vectors'
+// starts, taken from a byte tally, add at most four a chunk to each byte,
+// which is emptied into the count before 64 chunks could overflow it.
 [[gnu::always_inline]] inline std::size_t chunksNeon(Scan& scan, const unsigned char* bytes, std::size_t size) {
     const uint8x16_t reference = vdupq_n_u8(scan.reference);
     const uint8x16_t entries = vreinterpretq_u8_u16(vdupq_n_u16(scan.odd ? 0xFF00 : 0x00FF));

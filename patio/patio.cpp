@@ -259,10 +259,11 @@ packBits(Row& row, Packer& packer, std::uint64_t xBits, unsigned count, std::siz
 
 // ---- what the kernels compute ----------------------------------------------
 
-// The work done for every tile falls to kernels of five kinds: the read's
-// classify, and the count's match, skim, block reach and small sides. Each
-// machine's forms of them stand together at the end of the file; the read
-// and the count are written once and take them as template arguments.
+// The work done for every tile falls to kernels of six kinds: the read's
+// classify, and the count's match, skim, block reach, small sides and the
+// small sides' table. Each machine's forms of them stand together at the
+// end of the file; the read and the count are written once and take them
+// as template arguments.
 
 struct ChunkMasks {
     std::uint64_t x;      // bit k: byte k is "X"
@@ -273,7 +274,7 @@ struct ChunkMasks {
 // are whitespace.
 using ClassifyKernel = ChunkMasks (*)(const unsigned char*);
 
-// Each kernel takes the 64 tiles entering a stretch (from its end on) and
+// Each match kernel takes the 64 tiles entering a stretch (from its end on) and
 // the 64 leaving it (from its start on), and two targets relative to the
 // stretch's X count. Bit k of the result is set when the X count after k
 // steps, the sum of entering minus leaving over the first k, equals a
@@ -350,9 +351,8 @@ constexpr std::array<std::uint64_t, 256> bytePrefixes = [] {
     return table;
 }();
 
-// Words of eight byte lanes, for the small sides and the portable kernels.
+// A byte in each of the eight lanes of a word.
 constexpr std::uint64_t eachByte = 0x0101010101010101;
-constexpr std::uint64_t topBits = 0x8080808080808080;
 
 // How many of the offsets t < offsets have a window of `area` holding
 // `inner` or `outer` X tiles, from the table.
@@ -1331,6 +1331,8 @@ __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n
 // Plain C++ for every other machine. The kernels work on words of eight
 // bytes read so that byte k is bits 8k .. 8k + 7 on every machine, so they
 // give the same bits on a big-endian one.
+constexpr std::uint64_t topBits = 0x8080808080808080;
+
 [[gnu::always_inline]] inline std::uint64_t littleWord(const unsigned char* bytes) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes, sizeof word);
