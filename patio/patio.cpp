@@ -101,11 +101,13 @@ void outOfMemory() { fail("out of memory"); }
 
 // ---- input ---------------------------------------------------------------
 
+// The buffer is left unfilled until read: clearing it would cost as much
+// as a short run.
 struct Input {
-    int fd;
+    int fd = STDIN_FILENO;
     std::size_t pos = 0;
     std::size_t len = 0;
-    std::array<unsigned char, blockSize> buf{};
+    std::array<unsigned char, blockSize> buf;
 };
 
 // Reads the next block. False at end of input; a short read is a normal
@@ -186,10 +188,20 @@ struct Row {
 // read from index n needs one word past that, inside the next block.
 std::size_t blocksFor(std::int64_t n) { return static_cast<std::size_t>(n) / tilesPerBlock + 2; }
 
+// The pages are asked for in large ones, and the new ones filled in one
+// call: page by page, a fault each, the faults cost more than reading the
+// row itself, most of all in a virtual machine. Both are hints, which an
+// older kernel may refuse; the pages then come on first use as before.
 void* mapBytes(void* old, std::size_t oldBytes, std::size_t bytes) {
     void* at = old == nullptr ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                               : ::mremap(old, oldBytes, bytes, MREMAP_MAYMOVE);
     if (at == MAP_FAILED) outOfMemory();
+    ::madvise(at, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t filled = oldBytes / page * page;
+    ::madvise(static_cast<char*>(at) + filled, bytes - filled, MADV_POPULATE_WRITE);
+#endif
     return at;
 }
 
@@ -342,6 +354,16 @@ constexpr std::size_t pieceSize = 16384;
 // one more chunk of 64.
 constexpr std::size_t piecePad = 320;
 
+// The sides above largestSmallSide and up to largestMediumSide are counted
+// from the X counts before every word of one piece of the row at a time:
+// bounds at the grain of a word leave out nearly every word of a random
+// row for them, where the block bounds are too wide to leave out any.
+constexpr std::int64_t largestMediumSide = 63;
+constexpr std::uint64_t mediumPieceWords = 4096;
+// Past a piece's last word, the counts reach the largest medium area and
+// what a word reach reads past the last word it looks at.
+constexpr std::uint64_t mediumPad = largestMediumSide * largestMediumSide / 64 + 2 + 16;
+
 // Byte k of bytePrefixes[b] is the number of bits of b below bit k.
 constexpr std::array<std::uint64_t, 256> bytePrefixes = [] {
     std::array<std::uint64_t, 256> table{};
@@ -358,9 +380,25 @@ constexpr std::uint64_t eachByte = 0x0101010101010101;
 // `inner` or `outer` X tiles, from the table.
 using SmallKernel = std::uint64_t (*)(const unsigned char*, std::size_t, std::size_t, int, int);
 
-// The table: counts[t] for t < size, a multiple of 16, counted from tile
+// How many of the offsets t < offsets, a multiple of 64, match for any
+// small side, from the table of a piece where every small side has them
+// all.
+using SmallSidesKernel = std::uint64_t (*)(const unsigned char*, std::size_t);
+
+// The table: counts[t] for t < size, a multiple of 64, counted from tile
 // `from`, a multiple of 64.
 using TableKernel = void (*)(const Row&, std::uint64_t, std::size_t, unsigned char*);
+
+// Machines without a kernel for all small sides at once count them side
+// by side.
+template <SmallKernel small>
+std::uint64_t eachSmallSide(const unsigned char* counts, std::size_t offsets) {
+    std::uint64_t found = 0;
+    for (std::int64_t side = 3; side <= largestSmallSide; ++side)
+        found += small(counts, offsets, static_cast<std::size_t>(side * side),
+                       static_cast<int>((side - 2) * (side - 2)), static_cast<int>(4 * side - 4));
+    return found;
+}
 
 // ---- the read ------------------------------------------------------------
 
@@ -380,17 +418,22 @@ template <ClassifyKernel classify64>
 packTiles(Row& row, Packer& packer, const unsigned char* bytes, std::size_t size, std::size_t most) {
     // Whole chunks without whitespace each fill one word: the bits pending
     // below it, then the chunk's, whose top `used` bits wait for the next.
+    // The state is kept in locals, which the stores to the words could
+    // otherwise alias, and the room for the whole block is made first.
     const unsigned used = packer.tiles % 64;
+    reserveWords(row, (packer.tiles + size) / 64 + 1, most);
+    std::uint64_t* const words = row.words;
+    std::uint64_t word = packer.tiles / 64;
+    std::uint64_t pending = packer.pending;
     std::size_t at = 0;
-    for (; at + 64 <= size; at += 64) {
+    for (; at + 64 <= size; at += 64, ++word) {
         const ChunkMasks m = classify64(bytes + at);
         if (m.space != 0) break;
-        const std::uint64_t word = packer.tiles / 64;
-        if (word >= row.wordCapacity) reserveWords(row, word + 1, most);
-        row.words[word] = packer.pending | m.x << used;
-        packer.pending = used == 0 ? 0 : m.x >> (64 - used);
-        packer.tiles += 64;
+        words[word] = pending | m.x << used;
+        pending = used == 0 ? 0 : m.x >> (64 - used);
     }
+    packer.tiles += at;
+    packer.pending = pending;
     for (; at < size; at += 64) {
         std::size_t left = size - at;
         ChunkMasks m = left >= 64 ? classify64(bytes + at) : classifyShort(bytes + at, left);
@@ -456,7 +499,7 @@ std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (s
 // Every stretch of the sides from 3 to largestSmallSide, a piece of the row
 // at a time. The table of a piece is read up to piecePad tiles past its last
 // offset, which stays within the words a row has past n.
-template <SmallKernel small, TableKernel table>
+template <SmallKernel small, SmallSidesKernel smallSides, TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countSmallSides(const Row& row, std::int64_t n) {
     constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
     alignas(64) unsigned char counts[pieceSize + piecePad];
@@ -464,7 +507,12 @@ template <SmallKernel small, TableKernel table>
     std::uint64_t count = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
         const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
-        table(row, from, (end - from + 15) / 16 * 16 + piecePad, counts);
+        table(row, from, (end - from + 63) / 64 * 64 + piecePad, counts);
+        constexpr auto largestArea = static_cast<std::uint64_t>(largestSmallSide * largestSmallSide);
+        if (end == from + pieceSize && end + largestArea <= tiles + 1) {
+            count += smallSides(counts, pieceSize);
+            continue;
+        }
         for (std::int64_t side = 3; side <= largestSmallSide && side * side <= n; ++side) {
             const auto area = static_cast<std::uint64_t>(side * side);
             const std::uint64_t stop = std::min(end, tiles - area + 1);
@@ -506,6 +554,60 @@ matchesAlong(std::uint64_t entering, std::uint64_t leaving, std::int64_t len, st
     const std::int64_t toA = noTarget + static_cast<std::int64_t>(reachA) * (a - noTarget);
     const std::int64_t toB = noTarget + static_cast<std::int64_t>(reachB) * (b - noTarget);
     return std::popcount(matches(entering, leaving, toA, toB) & keep);
+}
+
+// The X counts before the words of the piece from word `from` on: count
+// k is the count before word from + k. Past the row's words the total
+// repeats, as if words without X followed.
+void wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::uint32_t* counts) {
+    auto x = static_cast<std::uint32_t>(prefixAt(row, from * 64).xCount);
+    for (std::uint64_t k = 0; k < size; ++k) {
+        counts[k] = x;
+        if (from + k < row.wordCapacity) x += static_cast<std::uint32_t>(std::popcount(row.words[from + k]));
+    }
+}
+
+// Every stretch of the medium sides, a piece of the row at a time. The
+// block reach, given the counts before words in place of the samples
+// before blocks and slacks for 64-tile blocks, finds the words whose 64
+// offsets may hold a match; each such word is matched exactly.
+template <MatchKernel matches, ReachKernel reach>
+[[gnu::always_inline]] inline std::int64_t countMediumSides(const Row& row, std::int64_t n) {
+    alignas(64) std::uint32_t counts[mediumPieceWords + mediumPad];
+    const auto tiles = static_cast<std::uint64_t>(n);
+    constexpr auto firstArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
+    std::int64_t count = 0;
+    for (std::uint64_t from = 0; from * 64 + firstArea <= tiles; from += mediumPieceWords) {
+        wordPrefixCounts(row, from, mediumPieceWords + mediumPad, counts);
+        for (std::int64_t side = largestSmallSide + 1; side <= largestMediumSide && side * side <= n; ++side) {
+            const auto area = static_cast<std::uint64_t>(side * side);
+            const std::uint64_t q = area / 64;
+            const std::uint64_t r = area % 64;
+            const std::uint64_t last = tiles - area;
+            if (from * 64 > last) break;
+            const std::uint64_t to = std::min(last / 64 + 1, from + mediumPieceWords) - from;
+            const BlockReach bounds{counts,
+                                    counts + q,
+                                    static_cast<std::uint32_t>(128 - r),
+                                    static_cast<std::uint32_t>(64 + r),
+                                    static_cast<std::uint32_t>(innerSize(side)),
+                                    static_cast<std::uint32_t>(outerSize(side))};
+            for (std::uint64_t k = reach(bounds, 0, to); k < to; k = reach(bounds, k + 1, to)) {
+                const std::uint64_t w = from + k;
+                const std::uint64_t len = std::min<std::uint64_t>(last - w * 64 + 1, 64);
+                const std::uint64_t keep = ~std::uint64_t{0} >> (64 - len);
+                const std::uint64_t entering = joinWords(row.words + w + q, r) & keep;
+                const std::uint64_t leaving = row.words[w] & keep;
+                const std::int64_t x = std::int64_t{counts[k + q]} - std::int64_t{counts[k]} +
+                                       std::popcount(row.words[w + q] & ((std::uint64_t{1} << r) - 1));
+                count += std::max<std::int64_t>(matchesAlong<matches>(entering, leaving, static_cast<std::int64_t>(len),
+                                                                      innerSize(side) - x, outerSize(side) - x,
+                                                                      std::popcount(entering), std::popcount(leaving)),
+                                                0);
+            }
+        }
+    }
+    return count;
 }
 
 // One side's scan over its offsets. A stretch of `area` tiles at offset i
@@ -714,15 +816,16 @@ constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
 
 // Every stretch of every side from 3 up, counted by (side, offset): the
 // small sides from their byte table, the others one scan each.
-template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel small, TableKernel table>
+template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel small, SmallSidesKernel smallSides,
+          TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countAllSides(const Row& row, std::int64_t n) {
-    constexpr std::int64_t firstSide = largestSmallSide + 1;
+    constexpr std::int64_t firstSide = largestMediumSide + 1;
     std::int64_t lastSide = firstSide - 1;
     while ((lastSide + 1) * (lastSide + 1) <= n) ++lastSide;
     std::vector<SideScan> scans;
     scans.reserve(static_cast<std::size_t>(lastSide - firstSide + 1));
     for (std::int64_t side = firstSide; side <= lastSide; ++side) scans.push_back(startSide(row, n, side));
-    std::int64_t count = countSmallSides<small, table>(row, n);
+    std::int64_t count = countSmallSides<small, smallSides, table>(row, n) + countMediumSides<matches, reach>(row, n);
     for (std::uint64_t bandEnd = bandSize; !scans.empty(); bandEnd += bandSize) {
         for (SideScan& scan : scans) {
             while (!finished(scan) && scan.i < bandEnd) stepSide<matches, skim, reach>(row, scan, bandEnd);
@@ -1093,6 +1196,63 @@ smallAvx512(const unsigned char* counts, std::size_t offsets, std::size_t area, 
     return found;
 }
 
+// One small side's matches over 64 offsets, added to their lanes' bytes.
+template <int side>
+[[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) __m512i
+tallySide(const unsigned char* at, __m512i start, __m512i tally) {
+    const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + side * side), start);
+    const __mmask64 hit = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>((side - 2) * (side - 2)))) |
+                          _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(4 * side - 4)));
+    return _mm512_mask_add_epi8(tally, hit, tally, _mm512_set1_epi8(1));
+}
+
+template <int... fromThree>
+[[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) __m512i
+tallySides(const unsigned char* at, __m512i tally, std::integer_sequence<int, fromThree...> /*sides*/) {
+    const __m512i start = _mm512_loadu_si512(at);
+    ((tally = tallySide<fromThree + 3>(at, start, tally)), ...);
+    return tally;
+}
+
+// AVX-512, every small side over 64 offsets a step. A match adds 1 to
+// its lane's byte, at most 13 a step, so the bytes are emptied into the
+// total every 16 steps, before they could pass 255.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets;) {
+        __m512i tally = _mm512_setzero_si512();
+        for (const std::size_t end = std::min(offsets, t + 16 * 64); t < end; t += 64)
+            tally = tallySides(counts + t, tally, std::make_integer_sequence<int, largestSmallSide - 2>{});
+        found += static_cast<std::uint64_t>(_mm512_reduce_add_epi64(_mm512_sad_epu8(tally, _mm512_setzero_si512())));
+    }
+    return found;
+}
+
+// AVX-512, 64 offsets at a time: the bits as bytes of 0 or 1, summed
+// within each 128-bit lane, then the totals of the lanes below added in,
+// as the match kernel does.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) void
+bytePrefixCountsAvx512(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+    const std::uint64_t* words = row.words + from / 64;
+    const __m512i zero = _mm512_setzero_si512();
+    unsigned before = 0;
+    for (std::size_t t = 0; t < size; t += 64, ++words) {
+        const __m512i bit = _mm512_maskz_mov_epi8(*words, _mm512_set1_epi8(1));
+        __m512i sum = _mm512_add_epi8(bit, _mm512_bslli_epi128(bit, 1));
+        sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 2));
+        sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 4));
+        sum = _mm512_add_epi8(sum, _mm512_bslli_epi128(sum, 8));
+        __m512i below = _mm512_alignr_epi64(_mm512_shuffle_epi8(sum, _mm512_set1_epi8(15)), zero, 6);
+        below = _mm512_add_epi8(below, _mm512_alignr_epi64(below, zero, 6));
+        below = _mm512_add_epi8(below, _mm512_alignr_epi64(below, zero, 4));
+        const __m512i seen = _mm512_add_epi8(_mm512_sub_epi8(_mm512_add_epi8(sum, below), bit),
+                                             _mm512_set1_epi8(static_cast<char>(before)));
+        _mm512_storeu_si512(counts + t, seen);
+        before += static_cast<unsigned>(std::popcount(*words));
+    }
+}
+
 // SSE2, 16 offsets at a time, from the bytes of the words.
 void bytePrefixCountsSse2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
     const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
@@ -1129,19 +1289,23 @@ __attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return re
 
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
 countAvx512(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, bytePrefixCountsSse2>(row, n);
+    return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, smallSidesAvx512, bytePrefixCountsAvx512>(
+        row, n);
 }
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, bytePrefixCountsSse2>(row, n);
+    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, eachSmallSide<smallAvx2>, bytePrefixCountsSse2>(
+        row, n);
 }
 
 __attribute__((target("popcnt"), flatten)) std::int64_t countPopcount(const Row& row, std::int64_t n) {
-    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, bytePrefixCountsSse2>(row, n);
+    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, eachSmallSide<smallSse2>, bytePrefixCountsSse2>(
+        row, n);
 }
 
 __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n) {
-    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, bytePrefixCountsSse2>(row, n);
+    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, eachSmallSide<smallSse2>, bytePrefixCountsSse2>(
+        row, n);
 }
 
 // The kinds of processor that the read and the count are compiled for.
@@ -1321,7 +1485,8 @@ void bytePrefixCountsNeon(const Row& row, std::uint64_t from, std::size_t size, 
 __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRowWith<classifyNeon>(in, n); }
 
 __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
-    return countAllSides<matchesNeon, skimNone, reachNeon, smallNeon, bytePrefixCountsNeon>(row, n);
+    return countAllSides<matchesNeon, skimNone, reachNeon, smallNeon, eachSmallSide<smallNeon>, bytePrefixCountsNeon>(
+        row, n);
 }
 
 #else
@@ -1444,7 +1609,8 @@ void bytePrefixCountsPortable(const Row& row, std::uint64_t from, std::size_t si
 __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRowWith<classifyPortable>(in, n); }
 
 __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
-    return countAllSides<matchesPortable, skimNone, reachPortable, smallPortable, bytePrefixCountsPortable>(row, n);
+    return countAllSides<matchesPortable, skimNone, reachPortable, smallPortable, eachSmallSide<smallPortable>,
+                         bytePrefixCountsPortable>(row, n);
 }
 
 #endif
@@ -1468,7 +1634,7 @@ void writeCount(std::int64_t count) {
 
 int main() {
     std::set_new_handler(outOfMemory);
-    Input in{STDIN_FILENO};
+    Input in;
     std::int64_t n = readN(in);
     Row row = readRow(in, n);
     writeCount(countFrames(row, n));
