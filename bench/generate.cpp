@@ -8,11 +8,16 @@
 //   (every stretch of side 35 matches), drift (the density drifts slowly
 //   through all values, so that many sides come close to matching),
 //   blocks-R (runs of R X tiles and R others in turn; blocks-4096 is the
-//   slowest row found for patio).
+//   slowest row found for patio), runs-M (runs of each kind in turn, of
+//   lengths spread evenly over M +- 3M/4), self-similar (a density that
+//   varies alike at every scale from 64 tiles up, so that many sides at
+//   once come close to matching), segments (segments of 10^4 to 10^6
+//   tiles, each of another of these shapes).
 // journals shapes: random-2 random-256 (letters), runs-4 runs-64 runs-4096
 //   (runs of about that length), repeated (one byte).
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +58,40 @@ void emit(std::uint64_t size, Next next) {
     put(buf);
 }
 
+// The density at tile i of a self-similar row: each bit of i from bit 6
+// up halves or raises it by the same factors, a multiplicative cascade,
+// so that a stretch of any length 2^k looks like the stretches twice as long.
+// The levels stop at the length of the row, so that its density averages
+// one half.
+double cascade(std::uint64_t i, std::uint64_t length) {
+    double p = 0.5;
+    for (unsigned level = 6; level < std::bit_width(length); ++level) p *= (i >> level & 1) != 0 ? 1.5 : 0.5;
+    return std::min(p, 1.0);
+}
+
+// One of the other shapes for segments, as the tile at i within it.
+struct Segment {
+    unsigned kind;
+    double p;
+    std::uint64_t run;
+    std::uint64_t length;
+};
+
+char segmentTile(const Segment& s, std::uint64_t i, double u) {
+    switch (s.kind) {
+        case 0:
+            return u < s.p ? 'X' : 'O';
+        case 1:
+            return (i / s.run) % 2 == 0 ? 'X' : 'O';
+        case 2:
+            return i % 9 == 4 ? 'X' : 'O';
+        case 3:
+            return u < cascade(i, s.length) ? 'X' : 'O';
+        default:
+            return 'X';
+    }
+}
+
 void patio(const std::string& shape, std::uint64_t n, std::mt19937_64& rng) {
     put(std::to_string(n) + "\n");
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -76,6 +115,35 @@ void patio(const std::string& shape, std::uint64_t n, std::mt19937_64& rng) {
         // both targets, and every side's count swings by up to R.
         std::uint64_t run = std::strtoull(shape.c_str() + 7, nullptr, 10);
         emit(n, [&](std::uint64_t i) { return (i / run) % 2 == 0 ? 'X' : 'O'; });
+    } else if (shape.rfind("runs-", 0) == 0) {
+        const std::uint64_t mean = std::strtoull(shape.c_str() + 5, nullptr, 10);
+        std::uniform_int_distribution<std::uint64_t> length(mean / 4, mean + mean * 3 / 4);
+        std::uint64_t left = 0;
+        char current = 'X';
+        emit(n, [&](std::uint64_t) {
+            if (left == 0) {
+                current = current == 'X' ? 'O' : 'X';
+                left = std::max<std::uint64_t>(length(rng), 1);
+            }
+            --left;
+            return current;
+        });
+    } else if (shape == "self-similar") {
+        emit(n, [&](std::uint64_t i) { return unit(rng) < cascade(i, n) ? 'X' : 'O'; });
+    } else if (shape == "segments") {
+        std::uniform_real_distribution<double> logLength(std::log(1e4), std::log(1e6));
+        std::uint64_t left = 0;
+        std::uint64_t at = 0;
+        Segment segment{0, 0.5, 1, 1};
+        emit(n, [&](std::uint64_t) {
+            if (left == 0) {
+                left = static_cast<std::uint64_t>(std::exp(logLength(rng)));
+                at = 0;
+                segment = Segment{static_cast<unsigned>(rng() % 5), unit(rng), 1 + rng() % 8192, left};
+            }
+            --left;
+            return segmentTile(segment, at++, unit(rng));
+        });
     } else if (shape == "drift") {
         // The density sweeps 0 -> 1 -> 0 a few times, slowly.
         double sweeps = 4.0;

@@ -556,60 +556,6 @@ matchesAlong(std::uint64_t entering, std::uint64_t leaving, std::int64_t len, st
     return std::popcount(matches(entering, leaving, toA, toB) & keep);
 }
 
-// The X counts before the words of the piece from word `from` on: count
-// k is the count before word from + k. Past the row's words the total
-// repeats, as if words without X followed.
-void wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::uint32_t* counts) {
-    auto x = static_cast<std::uint32_t>(prefixAt(row, from * 64).xCount);
-    for (std::uint64_t k = 0; k < size; ++k) {
-        counts[k] = x;
-        if (from + k < row.wordCapacity) x += static_cast<std::uint32_t>(std::popcount(row.words[from + k]));
-    }
-}
-
-// Every stretch of the medium sides, a piece of the row at a time. The
-// block reach, given the counts before words in place of the samples
-// before blocks and slacks for 64-tile blocks, finds the words whose 64
-// offsets may hold a match; each such word is matched exactly.
-template <MatchKernel matches, ReachKernel reach>
-[[gnu::always_inline]] inline std::int64_t countMediumSides(const Row& row, std::int64_t n) {
-    alignas(64) std::uint32_t counts[mediumPieceWords + mediumPad];
-    const auto tiles = static_cast<std::uint64_t>(n);
-    constexpr auto firstArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
-    std::int64_t count = 0;
-    for (std::uint64_t from = 0; from * 64 + firstArea <= tiles; from += mediumPieceWords) {
-        wordPrefixCounts(row, from, mediumPieceWords + mediumPad, counts);
-        for (std::int64_t side = largestSmallSide + 1; side <= largestMediumSide && side * side <= n; ++side) {
-            const auto area = static_cast<std::uint64_t>(side * side);
-            const std::uint64_t q = area / 64;
-            const std::uint64_t r = area % 64;
-            const std::uint64_t last = tiles - area;
-            if (from * 64 > last) break;
-            const std::uint64_t to = std::min(last / 64 + 1, from + mediumPieceWords) - from;
-            const BlockReach bounds{counts,
-                                    counts + q,
-                                    static_cast<std::uint32_t>(128 - r),
-                                    static_cast<std::uint32_t>(64 + r),
-                                    static_cast<std::uint32_t>(innerSize(side)),
-                                    static_cast<std::uint32_t>(outerSize(side))};
-            for (std::uint64_t k = reach(bounds, 0, to); k < to; k = reach(bounds, k + 1, to)) {
-                const std::uint64_t w = from + k;
-                const std::uint64_t len = std::min<std::uint64_t>(last - w * 64 + 1, 64);
-                const std::uint64_t keep = ~std::uint64_t{0} >> (64 - len);
-                const std::uint64_t entering = joinWords(row.words + w + q, r) & keep;
-                const std::uint64_t leaving = row.words[w] & keep;
-                const std::int64_t x = std::int64_t{counts[k + q]} - std::int64_t{counts[k]} +
-                                       std::popcount(row.words[w + q] & ((std::uint64_t{1} << r) - 1));
-                count += std::max<std::int64_t>(matchesAlong<matches>(entering, leaving, static_cast<std::int64_t>(len),
-                                                                      innerSize(side) - x, outerSize(side) - x,
-                                                                      std::popcount(entering), std::popcount(leaving)),
-                                                0);
-            }
-        }
-    }
-    return count;
-}
-
 // One side's scan over its offsets. A stretch of `area` tiles at offset i
 // holds xEnd - xStart X tiles, the prefix counts at i + area and at i; as
 // inner + outer = area, matching the X count against one size matches the
@@ -808,6 +754,65 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach>
         slideSide<matches, skim>(row, scan, noLimit, (scan.i / tilesPerBlock + 1) * tilesPerBlock);
 }
 
+// The X counts before the words of the piece from word `from` on: count
+// k is the count before word from + k. Past the row's words the total
+// repeats, as if words without X followed.
+void wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::uint32_t* counts) {
+    auto x = static_cast<std::uint32_t>(prefixAt(row, from * 64).xCount);
+    for (std::uint64_t k = 0; k < size; ++k) {
+        counts[k] = x;
+        if (from + k < row.wordCapacity) x += static_cast<std::uint32_t>(std::popcount(row.words[from + k]));
+    }
+}
+
+// The word bounds are about three words of the rarer kind wide.
+constexpr double wordBoundWidth = 3 * 64;
+
+// Every stretch of the medium sides, a piece of the row at a time. The
+// block reach, given the counts before words in place of the samples
+// before blocks and the slacks of 64-tile blocks, finds the first word
+// whose offsets may hold a match. The side slides from there, word by
+// word, for as long as its count stays within the word bounds' width of
+// a target, and the reach looks on from where the slide stopped.
+template <MatchKernel matches, SkimKernel skim, ReachKernel reach>
+[[gnu::always_inline]] inline std::int64_t countMediumSides(const Row& row, std::int64_t n) {
+    alignas(64) std::uint32_t counts[mediumPieceWords + mediumPad];
+    const auto tiles = static_cast<std::uint64_t>(n);
+    constexpr auto firstArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
+    std::int64_t count = 0;
+    for (std::uint64_t from = 0; from * 64 + firstArea <= tiles; from += mediumPieceWords) {
+        wordPrefixCounts(row, from, mediumPieceWords + mediumPad, counts);
+        for (std::int64_t side = largestSmallSide + 1; side <= largestMediumSide && side * side <= n; ++side) {
+            SideScan scan = startSide(row, n, side);
+            if (from * 64 > scan.last) break;
+            const std::uint64_t q = scan.area / 64;
+            const std::uint64_t r = scan.area % 64;
+            const std::uint64_t to = std::min(scan.last / 64 + 1, from + mediumPieceWords) - from;
+            const BlockReach bounds{counts,
+                                    counts + q,
+                                    static_cast<std::uint32_t>(128 - r),
+                                    static_cast<std::uint32_t>(64 + r),
+                                    static_cast<std::uint32_t>(scan.inner),
+                                    static_cast<std::uint32_t>(scan.outer)};
+            for (std::uint64_t k = reach(bounds, 0, to); k < to; k = reach(bounds, k, to)) {
+                const std::uint64_t w = from + k;
+                scan.i = w * 64;
+                scan.xStart = counts[k];
+                scan.xEnd =
+                    std::int64_t{counts[k + q]} + std::popcount(row.words[w + q] & ((std::uint64_t{1} << r) - 1));
+                const auto within =
+                    static_cast<std::int64_t>(rarerPlusOne(scan) * wordBoundWidth / static_cast<double>(scan.area)) + 8;
+                slideSide<matches, skim>(row, scan, within, (from + to) * 64);
+                // The slide starts on a word and steps whole words, or ends the side.
+                if (finished(scan)) break;
+                k = scan.i / 64 - from;
+            }
+            count += scan.count;
+        }
+    }
+    return count;
+}
+
 // The offsets are scanned a band at a time, every side through the band
 // before the next. A side's jumps land a few lines apart, and the sides
 // with short jumps have areas close to each other, so within a band their
@@ -825,7 +830,8 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel s
     std::vector<SideScan> scans;
     scans.reserve(static_cast<std::size_t>(lastSide - firstSide + 1));
     for (std::int64_t side = firstSide; side <= lastSide; ++side) scans.push_back(startSide(row, n, side));
-    std::int64_t count = countSmallSides<small, smallSides, table>(row, n) + countMediumSides<matches, reach>(row, n);
+    std::int64_t count =
+        countSmallSides<small, smallSides, table>(row, n) + countMediumSides<matches, skim, reach>(row, n);
     for (std::uint64_t bandEnd = bandSize; !scans.empty(); bandEnd += bandSize) {
         for (SideScan& scan : scans) {
             while (!finished(scan) && scan.i < bandEnd) stepSide<matches, skim, reach>(row, scan, bandEnd);
