@@ -302,8 +302,9 @@ using MatchKernel = std::uint64_t (*)(std::uint64_t, std::uint64_t, std::int64_t
 // counting the matches in those where a target is in reach, and stops
 // before the first chunk where the nearer target is `within` or more away,
 // so that the block bounds or a jump pay, or where fewer than eight are
-// left. Its arguments are those of the slide: the words and shifts of the
-// two streams of tiles, the chunks left, and the distances a and b.
+// left. Its arguments are those of the slide: the words of the two
+// streams of tiles and the shift of the entering one (the leaving one
+// starts on a word), the chunks left, and the distances a and b.
 struct Skim {
     std::uint64_t chunks;
     std::int64_t entered;  // X tiles that entered over them
@@ -312,13 +313,13 @@ struct Skim {
     bool far;              // it stopped at a chunk from which sliding no longer pays
 };
 
-using SkimKernel = Skim (*)(const std::uint64_t*, std::uint64_t, const std::uint64_t*, std::uint64_t, std::uint64_t,
-                            std::int64_t, std::int64_t, std::int64_t);
+using SkimKernel = Skim (*)(const std::uint64_t*, std::uint64_t, const std::uint64_t*, std::uint64_t, std::int64_t,
+                            std::int64_t, std::int64_t);
 
 // Without wide vectors the slide steps every chunk itself.
 Skim skimNone(const std::uint64_t* /*enteringWords*/, std::uint64_t /*enteringShift*/,
-              const std::uint64_t* /*leavingWords*/, std::uint64_t /*leavingShift*/, std::uint64_t /*chunks*/,
-              std::int64_t /*a*/, std::int64_t /*b*/, std::int64_t /*within*/) {
+              const std::uint64_t* /*leavingWords*/, std::uint64_t /*chunks*/, std::int64_t /*a*/, std::int64_t /*b*/,
+              std::int64_t /*within*/) {
     return Skim{0, 0, 0, 0, false};
 }
 
@@ -639,7 +640,12 @@ Distances distances(const SideScan& scan) {
     // In doubles, which divide in a fraction of the time of 64-bit integers.
     const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(to.nearest) *
                                                   static_cast<double>(scan.area) / rarerPlusOne(scan));
-    const std::uint64_t k = std::min(reach, scan.last - scan.i);
+    // No offset short of a jump matches either, so it may land on a word:
+    // every scan then stays on words, and the tiles leaving a window are
+    // whole words, as the medium sides' scans have them.
+    std::uint64_t k = std::min(reach, scan.last - scan.i);
+    if (scan.i + k < scan.last) k -= (scan.i + k) % 64;
+    if (k == 0) return false;
     const std::int64_t xs = prefixAt(row, scan.i + k).xCount;
     const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
     const auto steps = static_cast<std::int64_t>(k);
@@ -662,8 +668,9 @@ Distances distances(const SideScan& scan) {
 // Steps the window 64 offsets at a time, counting the matches, for as long
 // as the nearer target stays within `slideWithin`, the distance from which
 // the block bounds or a jump pay, and the offsets before `stop`, or over
-// the shorter last chunk; the first chunk is always stepped. The chunk bits
-// are streamed from the words at two fixed shifts, and a and b, the
+// the shorter last chunk; the first chunk is always stepped. Every scan
+// moves by whole words, so the tiles leaving are whole words, and those
+// entering are streamed from the words at one fixed shift; a and b, the
 // distances from the window's X count to the targets, move with the count.
 template <MatchKernel matches, SkimKernel skim>
 [[gnu::always_inline]] inline void
@@ -686,8 +693,7 @@ slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_
     const std::uint64_t* enteringWords = row.words + (scan.i + scan.area) / 64;
     const std::uint64_t* leavingWords = row.words + scan.i / 64;
     const std::uint64_t enteringShift = (scan.i + scan.area) % 64;
-    const std::uint64_t leavingShift = scan.i % 64;
-    const Skim skimmed = skim(enteringWords, enteringShift, leavingWords, leavingShift, chunks, a, b, slideWithin);
+    const Skim skimmed = skim(enteringWords, enteringShift, leavingWords, chunks, a, b, slideWithin);
     std::uint64_t c = skimmed.chunks;
     std::int64_t entered = skimmed.entered;
     std::int64_t leftX = skimmed.left;
@@ -697,7 +703,7 @@ slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_
     // The chunks the skim left, always at least one.
     for (bool done = skimmed.far && c > 0; !done && c < chunks;) {
         const std::uint64_t entering = joinWords(enteringWords + c, enteringShift);
-        const std::uint64_t leaving = joinWords(leavingWords + c, leavingShift);
+        const std::uint64_t leaving = leavingWords[c];
         const std::int64_t in = std::popcount(entering);
         const std::int64_t out = std::popcount(leaving);
         count += std::max<std::int64_t>(matchesAlong<matches>(entering, leaving, 64, a, b, in, out), 0);
@@ -1010,11 +1016,9 @@ __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) __m512i lanePo
 // prefix sum of the changes, and the reach of each chunk compared at once.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) Skim
 skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
-           std::uint64_t leavingShift, std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
+           std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
     const __m128i eRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(enteringShift));
     const __m128i eLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - enteringShift));
-    const __m128i lRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(leavingShift));
-    const __m128i lLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - leavingShift));
     const __m512i full = _mm512_set1_epi64(64);
     const __m512i far = _mm512_set1_epi64(within);
     const __m512i last = _mm512_set1_epi64(7);
@@ -1031,8 +1035,7 @@ skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, cons
         const std::uint64_t* l = leavingWords + c;
         __m512i entering = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(e), eRight),
                                            _mm512_sll_epi64(_mm512_loadu_si512(e + 1), eLeft));
-        __m512i leaving = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(l), lRight),
-                                          _mm512_sll_epi64(_mm512_loadu_si512(l + 1), lLeft));
+        __m512i leaving = _mm512_loadu_si512(l);
         __m512i in = lanePopcounts(entering);
         __m512i out = lanePopcounts(leaving);
         __m512i change = _mm512_sub_epi64(in, out);

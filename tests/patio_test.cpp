@@ -301,6 +301,53 @@ std::string driftRow(std::mt19937_64& rng, std::size_t length) {
     return row;
 }
 
+// Runs of X and other tiles in turn, of lengths spread over mean +- 3/4.
+std::string varyingRunsRow(std::mt19937_64& rng, std::size_t length) {
+    const std::size_t mean = 16 + rng() % 3000;
+    std::string row;
+    for (char tile = 'X'; row.size() < length; tile = tile == 'X' ? 'O' : 'X')
+        row.append(mean / 4 + rng() % (mean * 3 / 2 + 1), tile);
+    row.resize(length);
+    return row;
+}
+
+// A density that each bit of the offset from bit 6 up halves or raises
+// alike, so that stretches look alike at every scale.
+std::string selfSimilarRow(std::mt19937_64& rng, std::size_t length) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string row(length, 'O');
+    for (std::size_t i = 0; i < length; ++i) {
+        double p = 0.5;
+        for (std::size_t level = 6; (std::size_t{1} << level) < length; ++level) p *= (i >> level & 1) != 0 ? 1.5 : 0.5;
+        if (unit(rng) < p) row[i] = 'X';
+    }
+    return row;
+}
+
+// Segments of the other shapes, one after another.
+std::string segmentsRow(std::mt19937_64& rng, std::size_t length) {
+    std::string row;
+    while (row.size() < length) {
+        const std::size_t part = 1000 + rng() % 40000;
+        switch (rng() % 4) {
+            case 0:
+                row += randomRow(rng, part, std::uniform_real_distribution<double>(0, 1)(rng));
+                break;
+            case 1:
+                row += varyingRunsRow(rng, part);
+                break;
+            case 2:
+                row += matchingRow(rng, part, 3 + static_cast<std::int64_t>(rng() % 80));
+                break;
+            default:
+                row += selfSimilarRow(rng, part);
+                break;
+        }
+    }
+    row.resize(length);
+    return row;
+}
+
 TEST(PatioDifferentialLong, MatchesPrefixSums) {
     std::uint64_t total = diffCases() / 10 + 1;
     std::uint64_t seed = envNumber("DIFF_SEED", 20261215) + 99;
@@ -310,7 +357,7 @@ TEST(PatioDifferentialLong, MatchesPrefixSums) {
         auto n = static_cast<std::int64_t>(std::exp(logLength(rng)));
         auto length = static_cast<std::size_t>(n) + rng() % 100;
         std::string row;
-        switch (rng() % 4) {
+        switch (rng() % 7) {
             case 0:
                 row = randomRow(rng, length, std::uniform_real_distribution<double>(0, 1)(rng));
                 break;
@@ -320,6 +367,15 @@ TEST(PatioDifferentialLong, MatchesPrefixSums) {
             case 2:
                 row = matchingRow(rng, length, 3 + static_cast<std::int64_t>(rng() % 60));
                 break;
+            case 3:
+                row = varyingRunsRow(rng, length);
+                break;
+            case 4:
+                row = selfSimilarRow(rng, length);
+                break;
+            case 5:
+                row = segmentsRow(rng, length);
+                break;
             default:
                 row = byteRow(rng, length);
                 break;
@@ -327,6 +383,42 @@ TEST(PatioDifferentialLong, MatchesPrefixSums) {
         std::string input = randomSpace(rng, 0) + std::to_string(n) + randomSpace(rng, 1) + row + "\n";
         RunResult r = run(patio, input);
         ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "case " << i << " seed " << seed << " n " << n;
+        ASSERT_EQ(r.exitCode, 0);
+    }
+}
+
+// A side jumps across a stretch of nearly one kind, lands at an offset
+// inside a word, and slides from there over mixed tiles near one of its
+// targets: such stretches alternating with random ones whose X density is
+// that of one side's ring or interior. A jump goes 65536 offsets or more,
+// and lands before the mixed tiles, or less than a window into them, when
+// the quiet stretch holds about 3 * side tiles of the other kind in every
+// 65536 to 110000. The slides then start at every shift, and stop at their
+// first group of chunks or run on.
+std::string tunedStretchesRow(std::mt19937_64& rng, std::size_t length) {
+    const auto side = static_cast<double>(64 + rng() % 150);
+    const double ring = (4 * side - 4) / (side * side);
+    std::uniform_real_distribution<double> jump(65536, 110000);
+    std::string row;
+    while (row.size() < length) {
+        const double q = 3 * side / jump(rng);
+        row += randomRow(rng, 120000 + rng() % 80000, rng() % 2 == 1 ? q : 1 - q);
+        const double p = rng() % 2 == 1 ? ring : 1 - ring;
+        row += randomRow(rng, 2000 + rng() % 20000, p * std::uniform_real_distribution<double>(0.97, 1.03)(rng));
+    }
+    row.resize(length);
+    return row;
+}
+
+TEST(PatioDifferentialLong, JumpsThenSlidesNearATarget) {
+    std::uint64_t total = diffCases() / 35 + 2;
+    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 13);
+    std::uniform_int_distribution<std::int64_t> length(300000, 600000);
+    for (std::uint64_t i = 0; i < total; ++i) {
+        const std::int64_t n = length(rng);
+        const std::string row = tunedStretchesRow(rng, static_cast<std::size_t>(n));
+        RunResult r = run(patio, std::to_string(n) + "\n" + row + "\n");
+        ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "case " << i << " n " << n;
         ASSERT_EQ(r.exitCode, 0);
     }
 }
