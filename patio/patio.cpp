@@ -185,8 +185,12 @@ struct Row {
 
 // Blocks for n tiles. Prefix counts are asked for at indexes up to n, which
 // reads the block that holds n and the sample after it; a window of 64 bits
-// read from index n needs one word past that, inside the next block.
-std::size_t blocksFor(std::int64_t n) { return static_cast<std::size_t>(n) / tilesPerBlock + 2; }
+// read from index n needs one word past that, inside the next block. The
+// tables of the small and medium sides read up to tablePad tiles past n.
+constexpr std::size_t tablePad = 4160;
+std::size_t blocksFor(std::int64_t n) {
+    return static_cast<std::size_t>(n) / tilesPerBlock + 2 + tablePad / tilesPerBlock + 1;
+}
 
 // The pages are asked for in large ones, and the new ones filled in one
 // call: page by page, a fault each, the faults cost more than reading the
@@ -350,20 +354,26 @@ using ReachKernel = std::uint64_t (*)(const BlockReach&, std::uint64_t, std::uin
 // the X count before t modulo 256, one byte an offset. The small sides are
 // counted together from such a table of one piece of the row at a time.
 constexpr std::int64_t largestSmallSide = 15;
-constexpr std::size_t pieceSize = 16384;
-// Past a piece's last offset, the table reaches the largest small area and
-// one more chunk of 64.
-constexpr std::size_t piecePad = 320;
+constexpr std::size_t pieceSize = 65536;
 
-// The sides above largestSmallSide and up to largestMediumSide are counted
-// from the X counts before every word of one piece of the row at a time:
-// bounds at the grain of a word leave out nearly every word of a random
-// row for them, where the block bounds are too wide to leave out any.
+// The medium sides, up to largestMediumSide, are counted from the same
+// table. Their windows hold more than 255 tiles, so the table gives their
+// X counts modulo 256 only; but bounds at the grain of a word, from the X
+// counts before every word of the piece, hold the count of every offset
+// of a word within fewer than 256 values. Where such bounds reach a
+// target, a count equal to it modulo 256 is the target itself; elsewhere
+// no offset of the word matches it. On a random row these bounds leave
+// out nearly every word, where the block bounds are too wide to leave out
+// any.
 constexpr std::int64_t largestMediumSide = 63;
-constexpr std::uint64_t mediumPieceWords = 4096;
-// Past a piece's last word, the counts reach the largest medium area and
-// what a word reach reads past the last word it looks at.
-constexpr std::uint64_t mediumPad = largestMediumSide * largestMediumSide / 64 + 2 + 16;
+constexpr std::size_t pieceWords = pieceSize / 64;
+
+// Past a piece's last offset, the table reaches the largest medium area
+// and one more chunk of 64; the word counts reach as far, and what a
+// block reach reads past the last word it looks at.
+constexpr std::size_t piecePad = (largestMediumSide * largestMediumSide + 64 + 63) / 64 * 64;
+constexpr std::size_t wordPad = piecePad / 64 + 2 + 16;
+static_assert(piecePad + 64 <= tablePad);
 
 // Byte k of bytePrefixes[b] is the number of bits of b below bit k.
 constexpr std::array<std::uint64_t, 256> bytePrefixes = [] {
@@ -389,6 +399,44 @@ using SmallSidesKernel = std::uint64_t (*)(const unsigned char*, std::size_t);
 // The table: counts[t] for t < size, a multiple of 64, counted from tile
 // `from`, a multiple of 64.
 using TableKernel = void (*)(const Row&, std::uint64_t, std::size_t, unsigned char*);
+
+// One medium side over the words of a piece: the table, the word bounds
+// (a block reach over the word counts, with the slacks of 64-tile
+// blocks), and how many words have offsets of the side, the last of them
+// lastLength, 1 to 64.
+struct MediumSide {
+    const unsigned char* counts;
+    BlockReach bounds;
+    std::size_t area;
+    std::uint64_t words;
+    std::uint64_t lastLength;
+};
+
+// How many offsets of those words match.
+using MediumKernel = std::uint64_t (*)(const MediumSide&);
+
+// Whether the bounds of block b reach `target`; see BlockReach.
+[[gnu::always_inline]] inline bool reaches(const BlockReach& r, std::uint64_t b, std::uint32_t target) {
+    const std::uint32_t upper = r.ends[b + 2] - r.starts[b];
+    const std::uint32_t lower = r.ends[b] - r.starts[b + 1];
+    return upper - target <= r.upSlack && target - lower <= r.downSlack;
+}
+
+// Machines without a kernel of their own for it count a medium side from
+// their block reach and small kernel, word by word. A target out of reach
+// is given as the other one, whose matches are those that count.
+template <ReachKernel reach, SmallKernel small>
+std::uint64_t mediumWords(const MediumSide& m) {
+    std::uint64_t found = 0;
+    for (std::uint64_t k = reach(m.bounds, 0, m.words); k < m.words; k = reach(m.bounds, k + 1, m.words)) {
+        const bool inner = reaches(m.bounds, k, m.bounds.inner);
+        const bool outer = reaches(m.bounds, k, m.bounds.outer);
+        const auto first = static_cast<int>((inner ? m.bounds.inner : m.bounds.outer) % 256);
+        const auto second = static_cast<int>((outer ? m.bounds.outer : m.bounds.inner) % 256);
+        found += small(m.counts + 64 * k, k + 1 == m.words ? m.lastLength : 64, m.area, first, second);
+    }
+    return found;
+}
 
 // Machines without a kernel for all small sides at once count them side
 // by side.
@@ -497,30 +545,74 @@ template <ClassifyKernel classify64>
 std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side - 2); }
 std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (side - 2); }
 
-// Every stretch of the sides from 3 to largestSmallSide, a piece of the row
-// at a time. The table of a piece is read up to piecePad tiles past its last
-// offset, which stays within the words a row has past n.
-template <SmallKernel small, SmallSidesKernel smallSides, TableKernel table>
-[[gnu::always_inline]] inline std::int64_t countSmallSides(const Row& row, std::int64_t n) {
+// The X counts before the words of the piece from word `from` on: count
+// k is the count before word from + k. Past the row's words the total
+// repeats, as if words without X followed.
+void wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::uint32_t* counts) {
+    auto x = static_cast<std::uint32_t>(prefixAt(row, from * 64).xCount);
+    for (std::uint64_t k = 0; k < size; ++k) {
+        counts[k] = x;
+        if (from + k < row.wordCapacity) x += static_cast<std::uint32_t>(std::popcount(row.words[from + k]));
+    }
+}
+
+// The small sides of one piece, from `from` to `end`.
+template <SmallKernel small, SmallSidesKernel smallSides>
+[[gnu::always_inline]] inline std::uint64_t
+countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t end, std::uint64_t tiles) {
+    constexpr auto largestArea = static_cast<std::uint64_t>(largestSmallSide * largestSmallSide);
+    if (end == from + pieceSize && end + largestArea <= tiles + 1) return smallSides(counts, pieceSize);
+    std::uint64_t count = 0;
+    for (std::int64_t side = 3; side <= largestSmallSide && static_cast<std::uint64_t>(side * side) <= tiles; ++side) {
+        const auto area = static_cast<std::uint64_t>(side * side);
+        const std::uint64_t stop = std::min(end, tiles - area + 1);
+        if (stop <= from) break;
+        count += small(counts, stop - from, area, static_cast<int>(innerSize(side)), static_cast<int>(outerSize(side)));
+    }
+    return count;
+}
+
+// The medium sides of the piece from `from`, whose X counts before words
+// are `words`.
+template <MediumKernel medium>
+[[gnu::always_inline]] inline std::uint64_t
+countMediumSides(const unsigned char* counts, const std::uint32_t* words, std::uint64_t from, std::uint64_t tiles) {
+    std::uint64_t count = 0;
+    for (std::int64_t side = largestSmallSide + 1;
+         side <= largestMediumSide && static_cast<std::uint64_t>(side * side) <= tiles; ++side) {
+        const auto area = static_cast<std::uint64_t>(side * side);
+        const std::uint64_t last = tiles - area;
+        if (from > last) break;
+        const std::uint64_t offsets = std::min(last + 1 - from, std::uint64_t{pieceSize});
+        const std::uint64_t r = area % 64;
+        const MediumSide m{counts,
+                           BlockReach{words, words + area / 64, static_cast<std::uint32_t>(128 - r),
+                                      static_cast<std::uint32_t>(64 + r), static_cast<std::uint32_t>(innerSize(side)),
+                                      static_cast<std::uint32_t>(outerSize(side))},
+                           area, (offsets + 63) / 64, (offsets - 1) % 64 + 1};
+        count += medium(m);
+    }
+    return count;
+}
+
+// Every stretch of the sides from 3 to largestMediumSide, a piece of the
+// row at a time. The table of a piece is read up to piecePad tiles past
+// its last offset, which stays within the words a row has past n.
+template <SmallKernel small, SmallSidesKernel smallSides, MediumKernel medium, TableKernel table>
+[[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, std::int64_t n) {
     constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
     alignas(64) unsigned char counts[pieceSize + piecePad];
+    alignas(64) std::uint32_t words[pieceWords + wordPad];
     const auto tiles = static_cast<std::uint64_t>(n);
     std::uint64_t count = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
         const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
         table(row, from, (end - from + 63) / 64 * 64 + piecePad, counts);
-        constexpr auto largestArea = static_cast<std::uint64_t>(largestSmallSide * largestSmallSide);
-        if (end == from + pieceSize && end + largestArea <= tiles + 1) {
-            count += smallSides(counts, pieceSize);
-            continue;
-        }
-        for (std::int64_t side = 3; side <= largestSmallSide && side * side <= n; ++side) {
-            const auto area = static_cast<std::uint64_t>(side * side);
-            const std::uint64_t stop = std::min(end, tiles - area + 1);
-            if (stop <= from) break;
-            count +=
-                small(counts, stop - from, area, static_cast<int>(innerSize(side)), static_cast<int>(outerSize(side)));
-        }
+        count += countSmallSides<small, smallSides>(counts, from, end, tiles);
+        constexpr auto firstMediumArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
+        if (from + firstMediumArea > tiles) continue;
+        wordPrefixCounts(row, from / 64, pieceWords + wordPad, words);
+        count += countMediumSides<medium>(counts, words, from, tiles);
     }
     return static_cast<std::int64_t>(count);
 }
@@ -760,65 +852,6 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach>
         slideSide<matches, skim>(row, scan, noLimit, (scan.i / tilesPerBlock + 1) * tilesPerBlock);
 }
 
-// The X counts before the words of the piece from word `from` on: count
-// k is the count before word from + k. Past the row's words the total
-// repeats, as if words without X followed.
-void wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::uint32_t* counts) {
-    auto x = static_cast<std::uint32_t>(prefixAt(row, from * 64).xCount);
-    for (std::uint64_t k = 0; k < size; ++k) {
-        counts[k] = x;
-        if (from + k < row.wordCapacity) x += static_cast<std::uint32_t>(std::popcount(row.words[from + k]));
-    }
-}
-
-// The word bounds are about three words of the rarer kind wide.
-constexpr double wordBoundWidth = 3 * 64;
-
-// Every stretch of the medium sides, a piece of the row at a time. The
-// block reach, given the counts before words in place of the samples
-// before blocks and the slacks of 64-tile blocks, finds the first word
-// whose offsets may hold a match. The side slides from there, word by
-// word, for as long as its count stays within the word bounds' width of
-// a target, and the reach looks on from where the slide stopped.
-template <MatchKernel matches, SkimKernel skim, ReachKernel reach>
-[[gnu::always_inline]] inline std::int64_t countMediumSides(const Row& row, std::int64_t n) {
-    alignas(64) std::uint32_t counts[mediumPieceWords + mediumPad];
-    const auto tiles = static_cast<std::uint64_t>(n);
-    constexpr auto firstArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
-    std::int64_t count = 0;
-    for (std::uint64_t from = 0; from * 64 + firstArea <= tiles; from += mediumPieceWords) {
-        wordPrefixCounts(row, from, mediumPieceWords + mediumPad, counts);
-        for (std::int64_t side = largestSmallSide + 1; side <= largestMediumSide && side * side <= n; ++side) {
-            SideScan scan = startSide(row, n, side);
-            if (from * 64 > scan.last) break;
-            const std::uint64_t q = scan.area / 64;
-            const std::uint64_t r = scan.area % 64;
-            const std::uint64_t to = std::min(scan.last / 64 + 1, from + mediumPieceWords) - from;
-            const BlockReach bounds{counts,
-                                    counts + q,
-                                    static_cast<std::uint32_t>(128 - r),
-                                    static_cast<std::uint32_t>(64 + r),
-                                    static_cast<std::uint32_t>(scan.inner),
-                                    static_cast<std::uint32_t>(scan.outer)};
-            for (std::uint64_t k = reach(bounds, 0, to); k < to; k = reach(bounds, k, to)) {
-                const std::uint64_t w = from + k;
-                scan.i = w * 64;
-                scan.xStart = counts[k];
-                scan.xEnd =
-                    std::int64_t{counts[k + q]} + std::popcount(row.words[w + q] & ((std::uint64_t{1} << r) - 1));
-                const auto within =
-                    static_cast<std::int64_t>(rarerPlusOne(scan) * wordBoundWidth / static_cast<double>(scan.area)) + 8;
-                slideSide<matches, skim>(row, scan, within, (from + to) * 64);
-                // The slide starts on a word and steps whole words, or ends the side.
-                if (finished(scan)) break;
-                k = scan.i / 64 - from;
-            }
-            count += scan.count;
-        }
-    }
-    return count;
-}
-
 // The offsets are scanned a band at a time, every side through the band
 // before the next. A side's jumps land a few lines apart, and the sides
 // with short jumps have areas close to each other, so within a band their
@@ -828,7 +861,7 @@ constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
 // Every stretch of every side from 3 up, counted by (side, offset): the
 // small sides from their byte table, the others one scan each.
 template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel small, SmallSidesKernel smallSides,
-          TableKernel table>
+          MediumKernel medium, TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countAllSides(const Row& row, std::int64_t n) {
     constexpr std::int64_t firstSide = largestMediumSide + 1;
     std::int64_t lastSide = firstSide - 1;
@@ -836,8 +869,7 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel s
     std::vector<SideScan> scans;
     scans.reserve(static_cast<std::size_t>(lastSide - firstSide + 1));
     for (std::int64_t side = firstSide; side <= lastSide; ++side) scans.push_back(startSide(row, n, side));
-    std::int64_t count =
-        countSmallSides<small, smallSides, table>(row, n) + countMediumSides<matches, skim, reach>(row, n);
+    std::int64_t count = countPieces<small, smallSides, medium, table>(row, n);
     for (std::uint64_t bandEnd = bandSize; !scans.empty(); bandEnd += bandSize) {
         for (SideScan& scan : scans) {
             while (!finished(scan) && scan.i < bandEnd) stepSide<matches, skim, reach>(row, scan, bandEnd);
@@ -1238,6 +1270,42 @@ smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
     return found;
 }
 
+// AVX-512, a medium side over 16 words a step: the word bounds of all 16
+// at once, as reachAvx512 finds them, then the 64 offsets of each word in
+// reach compared at once with the targets in reach.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx512(const MediumSide& m) {
+    const BlockReach& r = m.bounds;
+    const __m512i inner = _mm512_set1_epi32(static_cast<int>(r.inner));
+    const __m512i outer = _mm512_set1_epi32(static_cast<int>(r.outer));
+    const __m512i upSlack = _mm512_set1_epi32(static_cast<int>(r.upSlack));
+    const __m512i downSlack = _mm512_set1_epi32(static_cast<int>(r.downSlack));
+    const __m512i inner8 = _mm512_set1_epi8(static_cast<char>(r.inner));
+    const __m512i outer8 = _mm512_set1_epi8(static_cast<char>(r.outer));
+    std::uint64_t found = 0;
+    for (std::uint64_t b = 0; b < m.words; b += 16) {
+        const __m512i upper = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b + 2), _mm512_loadu_si512(r.starts + b));
+        const __m512i lower = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b), _mm512_loadu_si512(r.starts + b + 1));
+        std::uint32_t innerIn = _mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, inner), upSlack) &
+                                _mm512_cmple_epu32_mask(_mm512_sub_epi32(inner, lower), downSlack);
+        std::uint32_t outerIn = _mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, outer), upSlack) &
+                                _mm512_cmple_epu32_mask(_mm512_sub_epi32(outer, lower), downSlack);
+        if (m.words - b < 16) {
+            innerIn = _bzhi_u32(innerIn, static_cast<unsigned>(m.words - b));
+            outerIn = _bzhi_u32(outerIn, static_cast<unsigned>(m.words - b));
+        }
+        for (std::uint32_t words = innerIn | outerIn; words != 0; words &= words - 1) {
+            const auto k = static_cast<unsigned>(std::countr_zero(words));
+            const unsigned char* at = m.counts + 64 * (b + k);
+            const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + m.area), _mm512_loadu_si512(at));
+            const std::uint64_t hit = (_mm512_cmpeq_epi8_mask(x, inner8) & -std::uint64_t{innerIn >> k & 1}) |
+                                      (_mm512_cmpeq_epi8_mask(x, outer8) & -std::uint64_t{outerIn >> k & 1});
+            const std::uint64_t length = b + k + 1 == m.words ? m.lastLength : 64;
+            found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(length))));
+        }
+    }
+    return found;
+}
+
 // AVX-512, 64 offsets at a time: the bits as bytes of 0 or 1, summed
 // within each 128-bit lane, then the totals of the lanes below added in,
 // as the match kernel does.
@@ -1298,23 +1366,23 @@ __attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return re
 
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
 countAvx512(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, smallSidesAvx512, bytePrefixCountsAvx512>(
-        row, n);
+    return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, smallSidesAvx512, mediumAvx512,
+                         bytePrefixCountsAvx512>(row, n);
 }
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, eachSmallSide<smallAvx2>, bytePrefixCountsSse2>(
-        row, n);
+    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, eachSmallSide<smallAvx2>,
+                         mediumWords<reachAvx2, smallAvx2>, bytePrefixCountsSse2>(row, n);
 }
 
 __attribute__((target("popcnt"), flatten)) std::int64_t countPopcount(const Row& row, std::int64_t n) {
-    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, eachSmallSide<smallSse2>, bytePrefixCountsSse2>(
-        row, n);
+    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, eachSmallSide<smallSse2>,
+                         mediumWords<reachSse2, smallSse2>, bytePrefixCountsSse2>(row, n);
 }
 
 __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n) {
-    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, eachSmallSide<smallSse2>, bytePrefixCountsSse2>(
-        row, n);
+    return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, eachSmallSide<smallSse2>,
+                         mediumWords<reachSse2, smallSse2>, bytePrefixCountsSse2>(row, n);
 }
 
 // The kinds of processor that the read and the count are compiled for.
@@ -1494,8 +1562,8 @@ void bytePrefixCountsNeon(const Row& row, std::uint64_t from, std::size_t size, 
 __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRowWith<classifyNeon>(in, n); }
 
 __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
-    return countAllSides<matchesNeon, skimNone, reachNeon, smallNeon, eachSmallSide<smallNeon>, bytePrefixCountsNeon>(
-        row, n);
+    return countAllSides<matchesNeon, skimNone, reachNeon, smallNeon, eachSmallSide<smallNeon>,
+                         mediumWords<reachNeon, smallNeon>, bytePrefixCountsNeon>(row, n);
 }
 
 #else
@@ -1571,13 +1639,8 @@ matchesPortable(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, s
 
 // Portable, one block a step.
 std::uint64_t reachPortable(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
-    for (std::uint64_t b = from; b < to; ++b) {
-        const std::uint32_t upper = r.ends[b + 2] - r.starts[b];
-        const std::uint32_t lower = r.ends[b] - r.starts[b + 1];
-        const bool innerInReach = upper - r.inner <= r.upSlack && r.inner - lower <= r.downSlack;
-        const bool outerInReach = upper - r.outer <= r.upSlack && r.outer - lower <= r.downSlack;
-        if (innerInReach || outerInReach) return b;
-    }
+    for (std::uint64_t b = from; b < to; ++b)
+        if (reaches(r, b, r.inner) || reaches(r, b, r.outer)) return b;
     return to;
 }
 
@@ -1619,7 +1682,7 @@ __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRow
 
 __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
     return countAllSides<matchesPortable, skimNone, reachPortable, smallPortable, eachSmallSide<smallPortable>,
-                         bytePrefixCountsPortable>(row, n);
+                         mediumWords<reachPortable, smallPortable>, bytePrefixCountsPortable>(row, n);
 }
 
 #endif
