@@ -187,7 +187,7 @@ struct Row {
 // reads the block that holds n and the sample after it; a window of 64 bits
 // read from index n needs one word past that, inside the next block. The
 // tables of the small and medium sides read up to tablePad tiles past n.
-constexpr std::size_t tablePad = 4160;
+constexpr std::size_t tablePad = 16384 + 128;
 std::size_t blocksFor(std::int64_t n) {
     return static_cast<std::size_t>(n) / tilesPerBlock + 2 + tablePad / tilesPerBlock + 1;
 }
@@ -365,7 +365,7 @@ constexpr std::size_t pieceSize = 65536;
 // no offset of the word matches it. On a random row these bounds leave
 // out nearly every word, where the block bounds are too wide to leave out
 // any.
-constexpr std::int64_t largestMediumSide = 63;
+constexpr std::int64_t largestMediumSide = 127;
 constexpr std::size_t pieceWords = pieceSize / 64;
 
 // Past a piece's last offset, the table reaches the largest medium area
@@ -420,6 +420,19 @@ using MediumKernel = std::uint64_t (*)(const MediumSide&);
     const std::uint32_t upper = r.ends[b + 2] - r.starts[b];
     const std::uint32_t lower = r.ends[b] - r.starts[b + 1];
     return upper - target <= r.upSlack && target - lower <= r.downSlack;
+}
+
+// The bounds of a stretch of `area` tiles over blocks of `grain` tiles,
+// whose X counts before them are `samples`.
+BlockReach boundsOver(const std::uint32_t* samples, std::uint64_t grain, std::uint64_t area, std::int64_t inner,
+                      std::int64_t outer) {
+    const std::uint64_t r = area % grain;
+    return BlockReach{samples,
+                      samples + area / grain,
+                      static_cast<std::uint32_t>(2 * grain - r),
+                      static_cast<std::uint32_t>(grain + r),
+                      static_cast<std::uint32_t>(inner),
+                      static_cast<std::uint32_t>(outer)};
 }
 
 // Machines without a kernel of their own for it count a medium side from
@@ -573,10 +586,14 @@ countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t e
 }
 
 // The medium sides of the piece from `from`, whose X counts before words
-// are `words`.
-template <MediumKernel medium>
+// are `words`. The block bounds of 16 blocks are looked at first: for the
+// larger of these sides they leave out nearly every block of a random
+// row, and the word bounds are then not needed.
+template <ReachKernel reach, MediumKernel medium>
 [[gnu::always_inline]] inline std::uint64_t
-countMediumSides(const unsigned char* counts, const std::uint32_t* words, std::uint64_t from, std::uint64_t tiles) {
+countMediumSides(const Row& row, const unsigned char* counts, const std::uint32_t* words, std::uint64_t from,
+                 std::uint64_t tiles) {
+    constexpr std::uint64_t groupWords = 16 * wordsPerBlock;
     std::uint64_t count = 0;
     for (std::int64_t side = largestSmallSide + 1;
          side <= largestMediumSide && static_cast<std::uint64_t>(side * side) <= tiles; ++side) {
@@ -584,13 +601,20 @@ countMediumSides(const unsigned char* counts, const std::uint32_t* words, std::u
         const std::uint64_t last = tiles - area;
         if (from > last) break;
         const std::uint64_t offsets = std::min(last + 1 - from, std::uint64_t{pieceSize});
-        const std::uint64_t r = area % 64;
-        const MediumSide m{counts,
-                           BlockReach{words, words + area / 64, static_cast<std::uint32_t>(128 - r),
-                                      static_cast<std::uint32_t>(64 + r), static_cast<std::uint32_t>(innerSize(side)),
-                                      static_cast<std::uint32_t>(outerSize(side))},
-                           area, (offsets + 63) / 64, (offsets - 1) % 64 + 1};
-        count += medium(m);
+        const std::uint64_t wordCount = (offsets + 63) / 64;
+        const BlockReach blocks = boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side));
+        const BlockReach wordBounds = boundsOver(words, 64, area, innerSize(side), outerSize(side));
+        for (std::uint64_t g = 0; g < wordCount; g += groupWords) {
+            const std::uint64_t inGroup = std::min(groupWords, wordCount - g);
+            const std::uint64_t firstBlock = (from / 64 + g) / wordsPerBlock;
+            const std::uint64_t endBlock = (from / 64 + g + inGroup - 1) / wordsPerBlock + 1;
+            if (reach(blocks, firstBlock, endBlock) == endBlock) continue;
+            BlockReach bounds = wordBounds;
+            bounds.starts += g;
+            bounds.ends += g;
+            count += medium(MediumSide{counts + 64 * g, bounds, area, inGroup,
+                                       g + inGroup == wordCount ? (offsets - 1) % 64 + 1 : 64});
+        }
     }
     return count;
 }
@@ -598,7 +622,7 @@ countMediumSides(const unsigned char* counts, const std::uint32_t* words, std::u
 // Every stretch of the sides from 3 to largestMediumSide, a piece of the
 // row at a time. The table of a piece is read up to piecePad tiles past
 // its last offset, which stays within the words a row has past n.
-template <SmallKernel small, SmallSidesKernel smallSides, MediumKernel medium, TableKernel table>
+template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, MediumKernel medium, TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, std::int64_t n) {
     constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
     alignas(64) unsigned char counts[pieceSize + piecePad];
@@ -612,7 +636,7 @@ template <SmallKernel small, SmallSidesKernel smallSides, MediumKernel medium, T
         constexpr auto firstMediumArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
         if (from + firstMediumArea > tiles) continue;
         wordPrefixCounts(row, from / 64, pieceWords + wordPad, words);
-        count += countMediumSides<medium>(counts, words, from, tiles);
+        count += countMediumSides<reach, medium>(row, counts, words, from, tiles);
     }
     return static_cast<std::int64_t>(count);
 }
@@ -817,14 +841,7 @@ slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_
 // false when there is none before `stop`, and the scan is at `stop`.
 template <ReachKernel reach>
 [[gnu::always_inline]] inline bool skipBlocks(const Row& row, SideScan& scan, std::uint64_t stop) {
-    const std::uint64_t q = scan.area / tilesPerBlock;
-    const auto r = static_cast<std::uint32_t>(scan.area % tilesPerBlock);
-    const BlockReach bounds{row.xBefore,
-                            row.xBefore + q,
-                            static_cast<std::uint32_t>(2 * tilesPerBlock - r),
-                            static_cast<std::uint32_t>(tilesPerBlock + r),
-                            static_cast<std::uint32_t>(scan.inner),
-                            static_cast<std::uint32_t>(scan.outer)};
+    const BlockReach bounds = boundsOver(row.xBefore, tilesPerBlock, scan.area, scan.inner, scan.outer);
     const std::uint64_t from = scan.i / tilesPerBlock;
     const std::uint64_t to = std::min(scan.last / tilesPerBlock + 1, stop / tilesPerBlock);
     const std::uint64_t found = reach(bounds, from, to);
@@ -869,7 +886,7 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel s
     std::vector<SideScan> scans;
     scans.reserve(static_cast<std::size_t>(lastSide - firstSide + 1));
     for (std::int64_t side = firstSide; side <= lastSide; ++side) scans.push_back(startSide(row, n, side));
-    std::int64_t count = countPieces<small, smallSides, medium, table>(row, n);
+    std::int64_t count = countPieces<small, smallSides, reach, medium, table>(row, n);
     for (std::uint64_t bandEnd = bandSize; !scans.empty(); bandEnd += bandSize) {
         for (SideScan& scan : scans) {
             while (!finished(scan) && scan.i < bandEnd) stepSide<matches, skim, reach>(row, scan, bandEnd);
@@ -1270,9 +1287,23 @@ smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
     return found;
 }
 
+// The matches of one target in the words of `words`, 64 offsets each,
+// from the table at `counts`.
+[[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+matchingWords(const unsigned char* counts, std::size_t area, std::uint32_t words, __m512i target) {
+    std::uint64_t found = 0;
+    for (; words != 0; words &= words - 1) {
+        const unsigned char* at = counts + 64 * static_cast<unsigned>(std::countr_zero(words));
+        const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + area), _mm512_loadu_si512(at));
+        found += static_cast<std::uint64_t>(std::popcount(_mm512_cmpeq_epi8_mask(x, target)));
+    }
+    return found;
+}
+
 // AVX-512, a medium side over 16 words a step: the word bounds of all 16
 // at once, as reachAvx512 finds them, then the 64 offsets of each word in
-// reach compared at once with the targets in reach.
+// reach of a target compared at once with it. The last word, which may
+// have fewer offsets, is counted apart.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx512(const MediumSide& m) {
     const BlockReach& r = m.bounds;
     const __m512i inner = _mm512_set1_epi32(static_cast<int>(r.inner));
@@ -1281,27 +1312,30 @@ __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t 
     const __m512i downSlack = _mm512_set1_epi32(static_cast<int>(r.downSlack));
     const __m512i inner8 = _mm512_set1_epi8(static_cast<char>(r.inner));
     const __m512i outer8 = _mm512_set1_epi8(static_cast<char>(r.outer));
+    const std::uint64_t whole = m.words - 1;
     std::uint64_t found = 0;
-    for (std::uint64_t b = 0; b < m.words; b += 16) {
+    for (std::uint64_t b = 0; b < whole; b += 16) {
         const __m512i upper = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b + 2), _mm512_loadu_si512(r.starts + b));
         const __m512i lower = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b), _mm512_loadu_si512(r.starts + b + 1));
         std::uint32_t innerIn = _mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, inner), upSlack) &
                                 _mm512_cmple_epu32_mask(_mm512_sub_epi32(inner, lower), downSlack);
         std::uint32_t outerIn = _mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, outer), upSlack) &
                                 _mm512_cmple_epu32_mask(_mm512_sub_epi32(outer, lower), downSlack);
-        if (m.words - b < 16) {
-            innerIn = _bzhi_u32(innerIn, static_cast<unsigned>(m.words - b));
-            outerIn = _bzhi_u32(outerIn, static_cast<unsigned>(m.words - b));
+        if (whole - b < 16) {
+            innerIn = _bzhi_u32(innerIn, static_cast<unsigned>(whole - b));
+            outerIn = _bzhi_u32(outerIn, static_cast<unsigned>(whole - b));
         }
-        for (std::uint32_t words = innerIn | outerIn; words != 0; words &= words - 1) {
-            const auto k = static_cast<unsigned>(std::countr_zero(words));
-            const unsigned char* at = m.counts + 64 * (b + k);
-            const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + m.area), _mm512_loadu_si512(at));
-            const std::uint64_t hit = (_mm512_cmpeq_epi8_mask(x, inner8) & -std::uint64_t{innerIn >> k & 1}) |
-                                      (_mm512_cmpeq_epi8_mask(x, outer8) & -std::uint64_t{outerIn >> k & 1});
-            const std::uint64_t length = b + k + 1 == m.words ? m.lastLength : 64;
-            found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(length))));
-        }
+        found += matchingWords(m.counts + 64 * b, m.area, innerIn, inner8) +
+                 matchingWords(m.counts + 64 * b, m.area, outerIn, outer8);
+    }
+    const bool innerLast = reaches(r, whole, r.inner);
+    const bool outerLast = reaches(r, whole, r.outer);
+    if (innerLast || outerLast) {
+        const unsigned char* at = m.counts + 64 * whole;
+        const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + m.area), _mm512_loadu_si512(at));
+        const std::uint64_t hit =
+            (innerLast ? _mm512_cmpeq_epi8_mask(x, inner8) : 0) | (outerLast ? _mm512_cmpeq_epi8_mask(x, outer8) : 0);
+        found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(m.lastLength))));
     }
     return found;
 }
