@@ -756,12 +756,12 @@ Distances distances(const SideScan& scan) {
     // In doubles, which divide in a fraction of the time of 64-bit integers.
     const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(to.nearest) *
                                                   static_cast<double>(scan.area) / rarerPlusOne(scan));
-    // No offset short of a jump matches either, so it may land on a word:
+    // A shorter jump is checked the same way, so it may land on a word:
     // every scan then stays on words, and the tiles leaving a window are
-    // whole words, as the medium sides' scans have them.
+    // whole words. The reach is about jumpFrom or more, so the word is past
+    // the scan's; at least one is taken all the same, or the last offset.
     std::uint64_t k = std::min(reach, scan.last - scan.i);
-    if (scan.i + k < scan.last) k -= (scan.i + k) % 64;
-    if (k == 0) return false;
+    if (scan.i + k < scan.last) k = std::min(std::max<std::uint64_t>(k - k % 64, 64), scan.last - scan.i);
     const std::int64_t xs = prefixAt(row, scan.i + k).xCount;
     const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
     const auto steps = static_cast<std::int64_t>(k);

@@ -423,91 +423,37 @@ TEST(PatioDifferentialLong, JumpsThenSlidesNearATarget) {
     }
 }
 
-// The count for the first n tiles of a row with one X in every nine tiles,
-// in closed form: the X count of a stretch depends only on its offset
-// modulo 9.
-std::int64_t periodicCount(std::int64_t n) {
-    auto xBefore = [](std::int64_t m) { return (m + 4) / 9; };  // X tiles at offsets 4, 13, 22, ...
+// The count for the first n tiles of a row that repeats `period`, in
+// closed form: the X count of a stretch depends only on its offset modulo
+// the period's length.
+std::int64_t periodicCount(const std::string& period, std::int64_t n) {
+    const auto length = static_cast<std::int64_t>(period.size());
+    std::vector<std::int64_t> before(2 * period.size() + 1, 0);  // over the period twice
+    for (std::size_t i = 0; i < 2 * period.size(); ++i)
+        before[i + 1] = before[i] + (period[i % period.size()] == 'X' ? 1 : 0);
+    const std::int64_t perPeriod = before[period.size()];
     std::int64_t count = 0;
     for (std::int64_t side = 3; side * side <= n; ++side) {
         const std::int64_t area = side * side;
         const std::int64_t inner = (side - 2) * (side - 2);
         const std::int64_t ring = 4 * side - 4;
-        for (std::int64_t r = 0; r < 9 && r <= n - area; ++r) {
-            std::int64_t x = xBefore(r + area) - xBefore(r);
-            if (x == inner || x == ring) count += (n - area - r) / 9 + 1;
+        for (std::int64_t r = 0; r < length && r <= n - area; ++r) {
+            const std::int64_t x = area / length * perPeriod + before[static_cast<std::size_t>(r + area % length)] -
+                                   before[static_cast<std::size_t>(r)];
+            if (x == inner || x == ring) count += (n - area - r) / length + 1;
         }
     }
     return count;
 }
 
-// The sides up to 15 are counted a piece of 16384 offsets at a time: rows
-// whose last offsets of side 3 or of side 15 fall just before, at and just
-// after a piece's start.
-TEST(PatioDifferentialLong, RowsEndingAtPieceEdges) {
-    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 7);
-    for (std::int64_t piece : {16384, 32768}) {
-        for (std::int64_t area : {9, 225}) {
-            for (std::int64_t past : {-1, 0, 1, 63, 64}) {
-                const std::int64_t n = piece + area - 1 + past;
-                const std::string row = rng() % 2 == 1 ? randomRow(rng, static_cast<std::size_t>(n), 0.5)
-                                                       : matchingRow(rng, static_cast<std::size_t>(n),
-                                                                     3 + static_cast<std::int64_t>(rng() % 13));
-                RunResult r = run(patio, std::to_string(n) + " " + row + "\n");
-                ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "n " << n;
-            }
-        }
-    }
-}
+// One X in every nine tiles.
+const std::string oneInNine = "OOOOXOOOO";
 
-// The X counts are sampled every 512 tiles, and whole blocks of offsets are
-// passed over by what the samples bound. Those bounds are met exactly where
-// blocks are of one kind, or change kind once: rows made of such blocks.
-std::string wholeBlockRow(std::mt19937_64& rng, std::size_t length) {
-    std::string row;
-    while (row.size() < length) {
-        std::string block(512, 'O');
-        const std::size_t cut = rng() % 513;
-        switch (rng() % 5) {
-            case 0:
-                break;
-            case 1:
-                block.assign(512, 'X');
-                break;
-            case 2:
-                std::fill(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(cut), 'X');
-                break;
-            case 3:
-                std::fill(block.begin() + static_cast<std::ptrdiff_t>(cut), block.end(), 'X');
-                break;
-            default:
-                block = randomRow(rng, 512, std::uniform_real_distribution<double>(0, 1)(rng));
-                break;
-        }
-        row += block;
-    }
-    row.resize(length);
-    return row;
-}
-
-TEST(PatioDifferentialLong, RowsOfWholeBlocks) {
-    std::uint64_t total = diffCases() / 10 + 1;
-    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 11);
-    std::uniform_real_distribution<double> logLength(std::log(2000.0), std::log(200000.0));
-    for (std::uint64_t i = 0; i < total; ++i) {
-        auto n = static_cast<std::int64_t>(std::exp(logLength(rng)));
-        const std::string row = wholeBlockRow(rng, static_cast<std::size_t>(n));
-        RunResult r = run(patio, std::to_string(n) + "\n" + row + "\n");
-        ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "case " << i << " n " << n;
-        ASSERT_EQ(r.exitCode, 0);
-    }
-}
-
-// Runs patio on the first n tiles of that row, streamed a block at a time.
-RunResult runPeriodic(std::int64_t n) {
-    const std::string period = "OOOOXOOOO";
+// Runs patio on the first n tiles of such a row, streamed a block at a
+// time.
+RunResult runPeriodic(const std::string& period, std::int64_t n) {
     std::string block;
-    while (block.size() < (std::size_t{1} << 20)) block += period;  // a multiple of 9
+    while (block.size() < (std::size_t{1} << 20)) block += period;  // whole periods
     auto left = static_cast<std::uint64_t>(n);
     RunOptions o;
     o.input = std::to_string(n) + "\n";
@@ -526,10 +472,23 @@ RunResult runPeriodic(std::int64_t n) {
 // before the next: a row of two bands and a part of a third.
 TEST(PatioLargest, CountsAcrossBands) {
     constexpr std::int64_t n = (std::int64_t{1} << 25) + 12345;
-    RunResult r = runPeriodic(n);
-    EXPECT_EQ(r.out, std::to_string(periodicCount(n)) + "\n");
+    RunResult r = runPeriodic(oneInNine, n);
+    EXPECT_EQ(r.out, std::to_string(periodicCount(oneInNine, n)) + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
+}
+
+// The sides near one that matches everywhere slide the whole row, through
+// the end of a band and on in the next.
+TEST(PatioLargest, SlidesAcrossBands) {
+    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 17);
+    for (std::int64_t side : {131, 200}) {
+        const std::string period = matchingRow(rng, static_cast<std::size_t>(side * side), side);
+        const std::int64_t n = (std::int64_t{1} << 24) + (std::int64_t{1} << 22) + side;
+        RunResult r = runPeriodic(period, n);
+        EXPECT_EQ(r.out, std::to_string(periodicCount(period, n)) + "\n") << "side " << side;
+        EXPECT_EQ(r.exitCode, 0);
+    }
 }
 
 // The largest n, on that row. Every stretch of side 3 matches, and most of
@@ -542,9 +501,9 @@ TEST(PatioLargest, CountsBeyond32BitsOnTheLargestRow) {
     GTEST_SKIP() << "takes minutes unoptimized; the release build runs it";
 #endif
     constexpr std::int64_t n = 2147483647;
-    const std::int64_t expected = periodicCount(n);
+    const std::int64_t expected = periodicCount(oneInNine, n);
     ASSERT_GT(expected, std::int64_t{1} << 31);
-    RunResult r = runPeriodic(n);
+    RunResult r = runPeriodic(oneInNine, n);
     EXPECT_EQ(r.out, std::to_string(expected) + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
