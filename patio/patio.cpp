@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -56,7 +57,9 @@ struct tile {
 };
 
 constexpr std::int64_t maxN = 2147483647;
-constexpr std::size_t blockSize = std::size_t{1} << 16;
+// Reads of 256 KiB: on the largest rows, reads of 64 KiB took half again
+// as long, most of it in the system calls.
+constexpr std::size_t blockSize = std::size_t{1} << 18;
 
 // ---- failure -------------------------------------------------------------
 
@@ -101,20 +104,21 @@ void outOfMemory() { fail("out of memory"); }
 
 // ---- input ---------------------------------------------------------------
 
-// The buffer is left unfilled until read: clearing it would cost as much
-// as a short run.
+// The buffer is left unfilled until read, as clearing it would cost as
+// much as a short run, and it is given back once the row is read, before
+// the count needs its memory.
 struct Input {
     int fd = STDIN_FILENO;
     std::size_t pos = 0;
     std::size_t len = 0;
-    std::array<unsigned char, blockSize> buf;
+    std::unique_ptr<unsigned char[]> buf{new unsigned char[blockSize]};
 };
 
 // Reads the next block. False at end of input; a short read is a normal
 // block.
 bool refill(Input& in) {
     for (;;) {
-        ssize_t got = ::read(in.fd, in.buf.data(), in.buf.size());
+        ssize_t got = ::read(in.fd, in.buf.get(), blockSize);
         if (got > 0) {
             in.pos = 0;
             in.len = static_cast<std::size_t>(got);
@@ -541,7 +545,7 @@ template <ClassifyKernel classify64>
     if (n > 0) skipSpace(in);
     while (packer.tiles < wanted && peek(in) >= 0) {
         std::size_t avail = std::min<std::uint64_t>(in.len - in.pos, wanted - packer.tiles);
-        std::size_t taken = packTiles<classify64>(row, packer, in.buf.data() + in.pos, avail, most);
+        std::size_t taken = packTiles<classify64>(row, packer, in.buf.get() + in.pos, avail, most);
         in.pos += taken;
         if (taken < avail) break;  // whitespace ended the token
     }
@@ -1721,6 +1725,20 @@ __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n
 
 #endif
 
+// ---- the instance ----------------------------------------------------------
+
+// n and the row it asks for.
+struct Instance {
+    std::int64_t n;
+    Row row;
+};
+
+Instance readInstance() {
+    Input in;
+    const std::int64_t n = readN(in);
+    return Instance{n, readRow(in, n)};
+}
+
 // ---- output --------------------------------------------------------------
 
 void writeCount(std::int64_t count) {
@@ -1740,9 +1758,7 @@ void writeCount(std::int64_t count) {
 
 int main() {
     std::set_new_handler(outOfMemory);
-    Input in;
-    std::int64_t n = readN(in);
-    Row row = readRow(in, n);
+    const auto [n, row] = readInstance();
     writeCount(countFrames(row, n));
     ::munmap(row.words, row.wordCapacity * sizeof(std::uint64_t));
     ::munmap(row.xBefore, sampleBytes(row.blocks));
