@@ -191,7 +191,7 @@ struct Row {
 // reads the block that holds n and the sample after it; a window of 64 bits
 // read from index n needs one word past that, inside the next block. The
 // tables of the small and medium sides read up to tablePad tiles past n.
-constexpr std::size_t tablePad = 16384 + 128;
+constexpr std::size_t tablePad = 65536 + 128;
 std::size_t blocksFor(std::int64_t n) {
     return static_cast<std::size_t>(n) / tilesPerBlock + 2 + tablePad / tilesPerBlock + 1;
 }
@@ -358,7 +358,7 @@ using ReachKernel = std::uint64_t (*)(const BlockReach&, std::uint64_t, std::uin
 // the X count before t modulo 256, one byte an offset. The small sides are
 // counted together from such a table of one piece of the row at a time.
 constexpr std::int64_t largestSmallSide = 15;
-constexpr std::size_t pieceSize = 65536;
+constexpr std::size_t pieceSize = 131072;
 
 // The medium sides, up to largestMediumSide, are counted from the same
 // table. Their windows hold more than 255 tiles, so the table gives their
@@ -369,7 +369,7 @@ constexpr std::size_t pieceSize = 65536;
 // no offset of the word matches it. On a random row these bounds leave
 // out nearly every word, where the block bounds are too wide to leave out
 // any.
-constexpr std::int64_t largestMediumSide = 127;
+constexpr std::int64_t largestMediumSide = 255;
 constexpr std::size_t pieceWords = pieceSize / 64;
 
 // Past a piece's last offset, the table reaches the largest medium area
@@ -629,8 +629,9 @@ countMediumSides(const Row& row, const unsigned char* counts, const std::uint32_
 template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, MediumKernel medium, TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, std::int64_t n) {
     constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
-    alignas(64) unsigned char counts[pieceSize + piecePad];
-    alignas(64) std::uint32_t words[pieceWords + wordPad];
+    // About 200 KiB, kept out of the stack, whose limit may be small.
+    alignas(64) static unsigned char counts[pieceSize + piecePad];
+    alignas(64) static std::uint32_t words[pieceWords + wordPad];
     const auto tiles = static_cast<std::uint64_t>(n);
     std::uint64_t count = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {

@@ -387,16 +387,16 @@ TEST(PatioDifferentialLong, MatchesPrefixSums) {
     }
 }
 
-// A side jumps across a stretch of nearly one kind, lands at an offset
-// inside a word, and slides from there over mixed tiles near one of its
-// targets: such stretches alternating with random ones whose X density is
-// that of one side's ring or interior. A jump goes 65536 offsets or more,
-// and lands before the mixed tiles, or less than a window into them, when
-// the quiet stretch holds about 3 * side tiles of the other kind in every
-// 65536 to 110000. The slides then start at every shift, and stop at their
-// first group of chunks or run on.
+// A large side jumps across a stretch of nearly one kind, lands close to
+// mixed tiles, and slides from there near one of its targets: such
+// stretches alternating with random ones, a window or more long, whose X
+// density is that of one side's ring or interior. A jump goes 65536
+// offsets or more, and lands before the mixed tiles, or less than a window
+// into them, when the quiet stretch holds about 3 * side tiles of the
+// other kind in every 65536 to 110000. The slides then stop within their
+// first group of chunks, or run on to the end of their groups.
 std::string tunedStretchesRow(std::mt19937_64& rng, std::size_t length) {
-    const auto side = static_cast<double>(64 + rng() % 150);
+    const auto side = static_cast<double>(256 + rng() % 150);
     const double ring = (4 * side - 4) / (side * side);
     std::uniform_real_distribution<double> jump(65536, 110000);
     std::string row;
@@ -404,16 +404,18 @@ std::string tunedStretchesRow(std::mt19937_64& rng, std::size_t length) {
         const double q = 3 * side / jump(rng);
         row += randomRow(rng, 120000 + rng() % 80000, rng() % 2 == 1 ? q : 1 - q);
         const double p = rng() % 2 == 1 ? ring : 1 - ring;
-        row += randomRow(rng, 2000 + rng() % 20000, p * std::uniform_real_distribution<double>(0.97, 1.03)(rng));
+        const auto window = static_cast<std::size_t>(side * side);
+        row +=
+            randomRow(rng, window + rng() % (2 * window), p * std::uniform_real_distribution<double>(0.97, 1.03)(rng));
     }
     row.resize(length);
     return row;
 }
 
 TEST(PatioDifferentialLong, JumpsThenSlidesNearATarget) {
-    std::uint64_t total = diffCases() / 35 + 2;
+    std::uint64_t total = diffCases() / 50 + 2;
     std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 13);
-    std::uniform_int_distribution<std::int64_t> length(300000, 600000);
+    std::uniform_int_distribution<std::int64_t> length(500000, 900000);
     for (std::uint64_t i = 0; i < total; ++i) {
         const std::int64_t n = length(rng);
         const std::string row = tunedStretchesRow(rng, static_cast<std::size_t>(n));
@@ -449,6 +451,66 @@ std::int64_t periodicCount(const std::string& period, std::int64_t n) {
 // One X in every nine tiles.
 const std::string oneInNine = "OOOOXOOOO";
 
+// The sides up to 255 are counted a piece of 131072 offsets at a time:
+// rows whose last offsets of side 3, 15, 16 or 255 fall just before, at and
+// just after a piece's start.
+TEST(PatioDifferentialLong, RowsEndingAtPieceEdges) {
+    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 7);
+    constexpr std::int64_t piece = 131072;
+    for (std::int64_t side : {3, 15, 16, 255}) {
+        for (std::int64_t past : {-1, 0, 1, 63, 64}) {
+            const std::int64_t n = piece + side * side - 1 + past;
+            const std::string row = rng() % 2 == 1 ? randomRow(rng, static_cast<std::size_t>(n), 0.5)
+                                                   : matchingRow(rng, static_cast<std::size_t>(n), side);
+            RunResult r = run(patio, std::to_string(n) + " " + row + "\n");
+            ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "n " << n;
+        }
+    }
+}
+
+// The X counts are sampled every 512 tiles, and whole blocks of offsets are
+// passed over by what the samples bound. Those bounds are met exactly where
+// blocks are of one kind, or change kind once: rows made of such blocks.
+std::string wholeBlockRow(std::mt19937_64& rng, std::size_t length) {
+    std::string row;
+    while (row.size() < length) {
+        std::string block(512, 'O');
+        const std::size_t cut = rng() % 513;
+        switch (rng() % 5) {
+            case 0:
+                break;
+            case 1:
+                block.assign(512, 'X');
+                break;
+            case 2:
+                std::fill(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(cut), 'X');
+                break;
+            case 3:
+                std::fill(block.begin() + static_cast<std::ptrdiff_t>(cut), block.end(), 'X');
+                break;
+            default:
+                block = randomRow(rng, 512, std::uniform_real_distribution<double>(0, 1)(rng));
+                break;
+        }
+        row += block;
+    }
+    row.resize(length);
+    return row;
+}
+
+TEST(PatioDifferentialLong, RowsOfWholeBlocks) {
+    std::uint64_t total = diffCases() / 10 + 1;
+    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 11);
+    std::uniform_real_distribution<double> logLength(std::log(2000.0), std::log(200000.0));
+    for (std::uint64_t i = 0; i < total; ++i) {
+        auto n = static_cast<std::int64_t>(std::exp(logLength(rng)));
+        const std::string row = wholeBlockRow(rng, static_cast<std::size_t>(n));
+        RunResult r = run(patio, std::to_string(n) + "\n" + row + "\n");
+        ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "case " << i << " n " << n;
+        ASSERT_EQ(r.exitCode, 0);
+    }
+}
+
 // Runs patio on the first n tiles of such a row, streamed a block at a
 // time.
 RunResult runPeriodic(const std::string& period, std::int64_t n) {
@@ -482,7 +544,7 @@ TEST(PatioLargest, CountsAcrossBands) {
 // the end of a band and on in the next.
 TEST(PatioLargest, SlidesAcrossBands) {
     std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 17);
-    for (std::int64_t side : {131, 200}) {
+    for (std::int64_t side : {260}) {
         const std::string period = matchingRow(rng, static_cast<std::size_t>(side * side), side);
         const std::int64_t n = (std::int64_t{1} << 24) + (std::int64_t{1} << 22) + side;
         RunResult r = runPeriodic(period, n);
