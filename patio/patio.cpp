@@ -1263,7 +1263,7 @@ smallAvx512(const unsigned char* counts, std::size_t offsets, std::size_t area, 
 template <int side>
 [[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) __m512i
 tallySide(const unsigned char* at, __m512i start, __m512i tally) {
-    const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + side * side), start);
+    const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + static_cast<std::size_t>(side * side)), start);
     const __mmask64 hit = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>((side - 2) * (side - 2)))) |
                           _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(4 * side - 4)));
     return _mm512_mask_add_epi8(tally, hit, tally, _mm512_set1_epi8(1));
@@ -1285,7 +1285,7 @@ smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
     std::uint64_t found = 0;
     for (std::size_t t = 0; t < offsets;) {
         __m512i tally = _mm512_setzero_si512();
-        for (const std::size_t end = std::min(offsets, t + 16 * 64); t < end; t += 64)
+        for (const std::size_t end = std::min(offsets, t + std::size_t{16} * 64); t < end; t += 64)
             tally = tallySides(counts + t, tally, std::make_integer_sequence<int, largestSmallSide - 2>{});
         found += static_cast<std::uint64_t>(_mm512_reduce_add_epi64(_mm512_sad_epu8(tally, _mm512_setzero_si512())));
     }
@@ -1298,7 +1298,7 @@ smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
 matchingWords(const unsigned char* counts, std::size_t area, std::uint32_t words, __m512i target) {
     std::uint64_t found = 0;
     for (; words != 0; words &= words - 1) {
-        const unsigned char* at = counts + 64 * static_cast<unsigned>(std::countr_zero(words));
+        const unsigned char* at = counts + std::size_t{64} * static_cast<unsigned>(std::countr_zero(words));
         const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + area), _mm512_loadu_si512(at));
         found += static_cast<std::uint64_t>(std::popcount(_mm512_cmpeq_epi8_mask(x, target)));
     }
