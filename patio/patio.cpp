@@ -41,7 +41,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -111,14 +110,14 @@ struct Input {
     int fd = STDIN_FILENO;
     std::size_t pos = 0;
     std::size_t len = 0;
-    std::unique_ptr<unsigned char[]> buf{new unsigned char[blockSize]};
+    unsigned char* buf;
 };
 
 // Reads the next block. False at end of input; a short read is a normal
 // block.
 bool refill(Input& in) {
     for (;;) {
-        ssize_t got = ::read(in.fd, in.buf.get(), blockSize);
+        ssize_t got = ::read(in.fd, in.buf, blockSize);
         if (got > 0) {
             in.pos = 0;
             in.len = static_cast<std::size_t>(got);
@@ -206,7 +205,7 @@ void* mapBytes(void* old, std::size_t oldBytes, std::size_t bytes) {
     if (at == MAP_FAILED) outOfMemory();
     ::madvise(at, bytes, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
-    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t filled = oldBytes / page * page;
     ::madvise(static_cast<char*>(at) + filled, bytes - filled, MADV_POPULATE_WRITE);
 #endif
@@ -423,7 +422,9 @@ using MediumKernel = std::uint64_t (*)(const MediumSide&);
 [[gnu::always_inline]] inline bool reaches(const BlockReach& r, std::uint64_t b, std::uint32_t target) {
     const std::uint32_t upper = r.ends[b + 2] - r.starts[b];
     const std::uint32_t lower = r.ends[b] - r.starts[b + 1];
-    return upper - target <= r.upSlack && target - lower <= r.downSlack;
+    // Both compares, without a branch between them.
+    return static_cast<bool>(static_cast<unsigned>(upper - target <= r.upSlack) &
+                             static_cast<unsigned>(target - lower <= r.downSlack));
 }
 
 // The bounds of a stretch of `area` tiles over blocks of `grain` tiles,
@@ -545,7 +546,7 @@ template <ClassifyKernel classify64>
     if (n > 0) skipSpace(in);
     while (packer.tiles < wanted && peek(in) >= 0) {
         std::size_t avail = std::min<std::uint64_t>(in.len - in.pos, wanted - packer.tiles);
-        std::size_t taken = packTiles<classify64>(row, packer, in.buf.get() + in.pos, avail, most);
+        std::size_t taken = packTiles<classify64>(row, packer, in.buf + in.pos, avail, most);
         in.pos += taken;
         if (taken < avail) break;  // whitespace ended the token
     }
@@ -1735,9 +1736,11 @@ struct Instance {
 };
 
 Instance readInstance() {
-    Input in;
+    Input in{STDIN_FILENO, 0, 0, static_cast<unsigned char*>(mapBytes(nullptr, 0, blockSize))};
     const std::int64_t n = readN(in);
-    return Instance{n, readRow(in, n)};
+    Instance instance{n, readRow(in, n)};
+    ::munmap(in.buf, blockSize);
+    return instance;
 }
 
 // ---- output --------------------------------------------------------------
