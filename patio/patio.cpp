@@ -199,10 +199,15 @@ std::size_t blocksFor(std::int64_t n) {
 // call: page by page, a fault each, the faults cost more than reading the
 // row itself, most of all in a virtual machine. Both are hints, which an
 // older kernel may refuse; the pages then come on first use as before.
-void* mapBytes(void* old, std::size_t oldBytes, std::size_t bytes) {
+void* mapPages(void* old, std::size_t oldBytes, std::size_t bytes) {
     void* at = old == nullptr ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                               : ::mremap(old, oldBytes, bytes, MREMAP_MAYMOVE);
     if (at == MAP_FAILED) outOfMemory();
+    return at;
+}
+
+void* mapBytes(void* old, std::size_t oldBytes, std::size_t bytes) {
+    void* at = mapPages(old, oldBytes, bytes);
     ::madvise(at, bytes, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -637,11 +642,16 @@ template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, Med
     std::uint64_t count = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
         const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
-        table(row, from, (end - from + 63) / 64 * 64 + piecePad, counts);
+        // A short row needs the table and the word counts only a little past
+        // its end, where every read of them stops.
+        const std::uint64_t tableSize =
+            std::min((end - from + 63) / 64 * 64 + piecePad, (tiles - from + 63) / 64 * 64 + 64);
+        table(row, from, tableSize, counts);
         count += countSmallSides<small, smallSides>(counts, from, end, tiles);
         constexpr auto firstMediumArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
         if (from + firstMediumArea > tiles) continue;
-        wordPrefixCounts(row, from / 64, pieceWords + wordPad, words);
+        wordPrefixCounts(row, from / 64, std::min<std::uint64_t>(pieceWords + wordPad, (tiles - from) / 64 + 40),
+                         words);
         count += countMediumSides<reach, medium>(row, counts, words, from, tiles);
     }
     return static_cast<std::int64_t>(count);
@@ -1736,7 +1746,8 @@ struct Instance {
 };
 
 Instance readInstance() {
-    Input in{STDIN_FILENO, 0, 0, static_cast<unsigned char*>(mapBytes(nullptr, 0, blockSize))};
+    // Mapped plainly: a short row touches a page or two of the buffer.
+    Input in{STDIN_FILENO, 0, 0, static_cast<unsigned char*>(mapPages(nullptr, 0, blockSize))};
     const std::int64_t n = readN(in);
     Instance instance{n, readRow(in, n)};
     ::munmap(in.buf, blockSize);
