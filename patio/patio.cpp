@@ -689,6 +689,16 @@ matchesAlong(std::uint64_t entering, std::uint64_t leaving, std::int64_t len, st
     return std::popcount(matches(entering, leaving, toA, toB) & keep);
 }
 
+// The share of the way to where the rarer kind could close the distance
+// that a jump goes. It starts at 3/4, grows a little with every jump that
+// holds, and falls back to 3/4 at the first that fails. Where the row's mix
+// stays even, as in a random row, a jump then goes nearly all the way, and
+// at 2^31 tiles the sides take a fifth fewer jumps; where the mix changes,
+// as in rows of blocks or runs, it stays short enough to hold.
+constexpr double firstJumpShare = 0.75;
+constexpr double mostJumpShare = 0.95;
+constexpr double jumpShareStep = 0.002;
+
 // One side's scan over its offsets. A stretch of `area` tiles at offset i
 // holds xEnd - xStart X tiles, the prefix counts at i + area and at i; as
 // inner + outer = area, matching the X count against one size matches the
@@ -704,6 +714,7 @@ struct SideScan {
     std::int64_t count = 0;
     double jumpScale = 0;   // jumpDistance per tile of the rarer kind
     double boundScale = 0;  // boundDistance per tile of the rarer kind
+    double jumpShare = firstJumpShare;
 };
 
 SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
@@ -713,7 +724,7 @@ SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
     scan.outer = outerSize(side);
     scan.last = static_cast<std::uint64_t>(n) - scan.area;
     scan.xEnd = prefixAt(row, scan.area).xCount;
-    scan.jumpScale = 4.0 * jumpFrom / (3.0 * static_cast<double>(scan.area));
+    scan.jumpScale = jumpFrom / (firstJumpShare * static_cast<double>(scan.area));
     scan.boundScale = boundWidth / static_cast<double>(scan.area);
     return scan;
 }
@@ -726,8 +737,8 @@ double rarerPlusOne(const SideScan& scan) {
     return static_cast<double>(std::min(x, static_cast<std::int64_t>(scan.area) - x) + 1);
 }
 
-// The distance from the nearer target from which a jump pays: where the
-// jump that jumpSide tries reaches jumpFrom offsets. It is at least 1.
+// The distance from the nearer target from which a jump pays: where a
+// jump of the first share reaches jumpFrom offsets. It is at least 1.
 std::int64_t jumpDistance(const SideScan& scan) {
     return static_cast<std::int64_t>(rarerPlusOne(scan) * scan.jumpScale) + 1;
 }
@@ -765,27 +776,39 @@ Distances distances(const SideScan& scan) {
 // tiles leaving; it falls by at most the X tiles leaving and the other tiles
 // entering. Both counts grow with k, so when after k offsets one of each
 // pair is still short of the distance to the target in its direction, no
-// offset up to k can match. The k tried is 3/4 of the way to where the
-// rarer kind, arriving at the window's own rate, could close the distance.
+// offset up to k can match. The k tried is the scan's jump share of the way
+// to where the rarer kind, arriving at the window's own rate, could close
+// the distance.
 [[gnu::always_inline]] inline bool jumpSide(const Row& row, SideScan& scan, const Distances& to, std::int64_t from) {
     if (to.nearest < from) return false;
     // In doubles, which divide in a fraction of the time of 64-bit integers.
-    const auto reach = static_cast<std::uint64_t>(0.75 * static_cast<double>(to.nearest) *
+    const auto reach = static_cast<std::uint64_t>(scan.jumpShare * static_cast<double>(to.nearest) *
                                                   static_cast<double>(scan.area) / rarerPlusOne(scan));
-    // A shorter jump is checked the same way, so it may land on a word:
-    // every scan then stays on words, and the tiles leaving a window are
-    // whole words. The reach is about jumpFrom or more, so the word is past
-    // the scan's; at least one is taken all the same, or the last offset.
+    // A shorter jump is checked the same way, so it may land on the edge of
+    // a block, where the prefix count is a sample: every scan then stays on
+    // words, and the tiles leaving a window are whole words. The reach is
+    // about jumpFrom or more, so the edge is past the scan's offset; at
+    // least a word is taken all the same, or the jump stops at the last
+    // offset.
     std::uint64_t k = std::min(reach, scan.last - scan.i);
-    if (scan.i + k < scan.last) k = std::min(std::max<std::uint64_t>(k - k % 64, 64), scan.last - scan.i);
-    const std::int64_t xs = prefixAt(row, scan.i + k).xCount;
+    if (scan.i + k < scan.last) {
+        const std::uint64_t edge = std::max((scan.i + k) / tilesPerBlock * tilesPerBlock, scan.i + 64);
+        k = std::min(edge, scan.last) - scan.i;
+    }
+    const std::uint64_t landing = scan.i + k;
+    const std::int64_t xs = landing % tilesPerBlock == 0 ? std::int64_t{row.xBefore[landing / tilesPerBlock]}
+                                                         : std::int64_t{prefixAt(row, landing).xCount};
     const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
     const auto steps = static_cast<std::int64_t>(k);
     const std::int64_t xEntered = xe - scan.xEnd;
     const std::int64_t xLeft = xs - scan.xStart;
     const std::int64_t couldRise = std::min(xEntered, steps - xLeft);
     const std::int64_t couldFall = std::min(xLeft, steps - xEntered);
-    if (couldRise >= to.up || couldFall >= to.down) return false;
+    if (couldRise >= to.up || couldFall >= to.down) {
+        scan.jumpShare = firstJumpShare;
+        return false;
+    }
+    scan.jumpShare = std::min(mostJumpShare, scan.jumpShare + jumpShareStep);
     // Offsets i .. i + k cannot match; i + k is the next to look at, or past the last.
     scan.i += scan.i + k == scan.last ? k + 1 : k;
     scan.xStart = xs;
