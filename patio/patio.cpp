@@ -596,9 +596,10 @@ countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t e
 }
 
 // The medium sides of the piece from `from`, whose X counts before words
-// are `words`. The block bounds of 16 blocks are looked at first: for the
-// larger of these sides they leave out nearly every block of a random
-// row, and the word bounds are then not needed.
+// are `words`. The block bounds are looked at first, over the whole piece
+// to the next group of 16 blocks with one in reach: for the larger of these
+// sides they leave out every block of a random row, and the word bounds
+// are then not needed.
 template <ReachKernel reach, MediumKernel medium>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const unsigned char* counts, const std::uint32_t* words, std::uint64_t from,
@@ -614,11 +615,14 @@ countMediumSides(const Row& row, const unsigned char* counts, const std::uint32_
         const std::uint64_t wordCount = (offsets + 63) / 64;
         const BlockReach blocks = boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side));
         const BlockReach wordBounds = boundsOver(words, 64, area, innerSize(side), outerSize(side));
+        // Pieces start on groups, so a group's blocks are its own.
+        static_assert(pieceSize % (64 * groupWords) == 0);
+        const std::uint64_t endBlock = (from / 64 + wordCount - 1) / wordsPerBlock + 1;
         for (std::uint64_t g = 0; g < wordCount; g += groupWords) {
+            const std::uint64_t found = reach(blocks, (from / 64 + g) / wordsPerBlock, endBlock);
+            if (found == endBlock) break;
+            g = (found * wordsPerBlock - from / 64) / groupWords * groupWords;
             const std::uint64_t inGroup = std::min(groupWords, wordCount - g);
-            const std::uint64_t firstBlock = (from / 64 + g) / wordsPerBlock;
-            const std::uint64_t endBlock = (from / 64 + g + inGroup - 1) / wordsPerBlock + 1;
-            if (reach(blocks, firstBlock, endBlock) == endBlock) continue;
             BlockReach bounds = wordBounds;
             bounds.starts += g;
             bounds.ends += g;
