@@ -595,39 +595,78 @@ countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t e
     return count;
 }
 
+// One medium side's sizes, and where its offsets in one piece end.
+struct MediumPiece {
+    std::uint64_t area;
+    std::int64_t inner;
+    std::int64_t outer;
+    std::uint64_t offsets;    // in the piece, 1 to pieceSize
+    std::uint64_t wordCount;  // the words that hold them
+    std::uint64_t endBlock;   // one past the block of the last of them
+};
+
+constexpr std::uint64_t groupWords = 16 * wordsPerBlock;
+// Pieces start on groups, so a group's blocks are its own.
+static_assert(pieceSize % (64 * groupWords) == 0);
+constexpr std::uint64_t noGroup = ~std::uint64_t{0};
+
+MediumPiece mediumPiece(std::int64_t side, std::uint64_t from, std::uint64_t tiles) {
+    const auto area = static_cast<std::uint64_t>(side * side);
+    const std::uint64_t offsets = std::min(tiles - area + 1 - from, std::uint64_t{pieceSize});
+    const std::uint64_t wordCount = (offsets + 63) / 64;
+    return MediumPiece{area,    innerSize(side), outerSize(side),
+                       offsets, wordCount,       (from / 64 + wordCount - 1) / wordsPerBlock + 1};
+}
+
+// The first group from word g on with a block whose bounds reach a
+// target, or noGroup.
+template <ReachKernel reach>
+[[gnu::always_inline]] inline std::uint64_t
+nextGroup(const Row& row, const MediumPiece& p, std::uint64_t from, std::uint64_t g) {
+    if (g >= p.wordCount) return noGroup;
+    const BlockReach blocks = boundsOver(row.xBefore, tilesPerBlock, p.area, p.inner, p.outer);
+    const std::uint64_t found = reach(blocks, (from / 64 + g) / wordsPerBlock, p.endBlock);
+    if (found == p.endBlock) return noGroup;
+    return (found * wordsPerBlock - from / 64) / groupWords * groupWords;
+}
+
 // The medium sides of the piece from `from`, whose X counts before words
-// are `words`. The block bounds are looked at first, over the whole piece
-// to the next group of 16 blocks with one in reach: for the larger of these
-// sides they leave out every block of a random row, and the word bounds
-// are then not needed.
+// are `words`, a group of 16 blocks at a time, every side in reach through
+// the group before the next: the table of a group and of the windows of
+// the smaller sides stays in the first-level cache. Each side's block
+// bounds are scanned over the whole piece to its next group in reach: for
+// the larger of these sides they leave out every block of a random row,
+// and the word bounds are then not needed.
 template <ReachKernel reach, MediumKernel medium>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const unsigned char* counts, const std::uint32_t* words, std::uint64_t from,
                  std::uint64_t tiles) {
-    constexpr std::uint64_t groupWords = 16 * wordsPerBlock;
+    // The sides with an offset in the piece; from is below tiles.
+    std::int64_t lastSide = largestSmallSide;
+    while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
+        ++lastSide;
+    std::array<MediumPiece, largestMediumSide + 1> pieces;
+    std::array<std::uint64_t, largestMediumSide + 1> next;
+    std::uint64_t groups = 0;
+    for (std::int64_t side = largestSmallSide + 1; side <= lastSide; ++side) {
+        const auto at = static_cast<std::size_t>(side);
+        pieces[at] = mediumPiece(side, from, tiles);
+        next[at] = nextGroup<reach>(row, pieces[at], from, 0);
+        groups = std::max(groups, pieces[at].wordCount);
+    }
     std::uint64_t count = 0;
-    for (std::int64_t side = largestSmallSide + 1;
-         side <= largestMediumSide && static_cast<std::uint64_t>(side * side) <= tiles; ++side) {
-        const auto area = static_cast<std::uint64_t>(side * side);
-        const std::uint64_t last = tiles - area;
-        if (from > last) break;
-        const std::uint64_t offsets = std::min(last + 1 - from, std::uint64_t{pieceSize});
-        const std::uint64_t wordCount = (offsets + 63) / 64;
-        const BlockReach blocks = boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side));
-        const BlockReach wordBounds = boundsOver(words, 64, area, innerSize(side), outerSize(side));
-        // Pieces start on groups, so a group's blocks are its own.
-        static_assert(pieceSize % (64 * groupWords) == 0);
-        const std::uint64_t endBlock = (from / 64 + wordCount - 1) / wordsPerBlock + 1;
-        for (std::uint64_t g = 0; g < wordCount; g += groupWords) {
-            const std::uint64_t found = reach(blocks, (from / 64 + g) / wordsPerBlock, endBlock);
-            if (found == endBlock) break;
-            g = (found * wordsPerBlock - from / 64) / groupWords * groupWords;
-            const std::uint64_t inGroup = std::min(groupWords, wordCount - g);
-            BlockReach bounds = wordBounds;
+    for (std::uint64_t g = 0; g < groups; g += groupWords) {
+        for (std::int64_t side = largestSmallSide + 1; side <= lastSide; ++side) {
+            const auto at = static_cast<std::size_t>(side);
+            if (next[at] != g) continue;
+            const MediumPiece& p = pieces[at];
+            const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
+            BlockReach bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
             bounds.starts += g;
             bounds.ends += g;
-            count += medium(MediumSide{counts + 64 * g, bounds, area, inGroup,
-                                       g + inGroup == wordCount ? (offsets - 1) % 64 + 1 : 64});
+            count += medium(MediumSide{counts + 64 * g, bounds, p.area, inGroup,
+                                       g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64});
+            next[at] = nextGroup<reach>(row, p, from, g + groupWords);
         }
     }
     return count;
