@@ -748,8 +748,9 @@ constexpr double jumpShareStep = 0.002;
 // other count against the other size.
 struct SideScan {
     std::uint64_t area = 0;
-    std::int64_t inner = 0;
-    std::int64_t outer = 0;
+    // Below the area, so below 2^31; narrow, as every side has a scan.
+    std::int32_t inner = 0;
+    std::int32_t outer = 0;
     std::uint64_t last = 0;  // the last offset
     std::uint64_t i = 0;
     std::int64_t xStart = 0;
@@ -763,8 +764,8 @@ struct SideScan {
 SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
     SideScan scan;
     scan.area = static_cast<std::uint64_t>(side * side);
-    scan.inner = innerSize(side);
-    scan.outer = outerSize(side);
+    scan.inner = static_cast<std::int32_t>(innerSize(side));
+    scan.outer = static_cast<std::int32_t>(outerSize(side));
     scan.last = static_cast<std::uint64_t>(n) - scan.area;
     scan.xEnd = prefixAt(row, scan.area).xCount;
     scan.jumpScale = jumpFrom / (firstJumpShare * static_cast<double>(scan.area));
