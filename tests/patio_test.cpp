@@ -544,13 +544,12 @@ TEST(PatioLargest, CountsAcrossBands) {
 // the end of a band and on in the next.
 TEST(PatioLargest, SlidesAcrossBands) {
     std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 17);
-    for (std::int64_t side : {260}) {
-        const std::string period = matchingRow(rng, static_cast<std::size_t>(side * side), side);
-        const std::int64_t n = (std::int64_t{1} << 24) + (std::int64_t{1} << 22) + side;
-        RunResult r = runPeriodic(period, n);
-        EXPECT_EQ(r.out, std::to_string(periodicCount(period, n)) + "\n") << "side " << side;
-        EXPECT_EQ(r.exitCode, 0);
-    }
+    constexpr std::int64_t side = 260;
+    const std::string period = matchingRow(rng, static_cast<std::size_t>(side * side), side);
+    const std::int64_t n = (std::int64_t{1} << 24) + (std::int64_t{1} << 22) + side;
+    RunResult r = runPeriodic(period, n);
+    EXPECT_EQ(r.out, std::to_string(periodicCount(period, n)) + "\n") << "side " << side;
+    EXPECT_EQ(r.exitCode, 0);
 }
 
 // The largest n, on that row. Every stretch of side 3 matches, and most of
