@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -595,6 +596,100 @@ countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t e
     return count;
 }
 
+// ---- the walk of the row against its own mix --------------------------------
+
+// With X of the n tiles "X", the walk w(i) = n·C(i) - X·i of the prefix
+// counts C stays near 0 where the row keeps its mix: on a random row it
+// wanders about sqrt(i) tiles' worth from it, where C(i) grows with i. A
+// window of `area` tiles at offset i holds c X tiles with
+// n·c = X·area + w(i + area) - w(i), so the least and the most of the walk
+// over a span of offsets bound the count of every window starting there,
+// and ending in the span `area` on. A large side's targets sit about half
+// its area from a random row's counts, and a few spans of its walk leave
+// out the whole row, where jumps would take about n / area. In rows whose
+// mix changes the spans are wide, and the side goes on by its jumps.
+//
+// The spans are nodes of 2^16 tiles, 128 blocks, and at each level above
+// of 8 nodes of the one below, up to one node for the whole row. Within a
+// block from s to s + 512, C(j) is at least C(s) and at least
+// C(s + 512) - (s + 512 - j), so w(j) is at least w(s) - 512·X and at
+// least w(s + 512) - 512·(n - X); the same way it is at most
+// w(s) + 512·(n - X) and at most w(s + 512) + 512·X. A node's walk thus
+// stays within 512·min(X, n - X) of the least and the most of its samples,
+// the one after its last block included.
+constexpr unsigned walkShift = 16;
+constexpr unsigned walkFanShift = 3;
+
+struct WalkRange {
+    std::int64_t least;
+    std::int64_t most;
+};
+
+// |w| <= n·min(X, n - X) <= 2^61, so differences of two fit.
+struct Walk {
+    std::vector<WalkRange> ranges;  // level by level, level 0 first
+    std::vector<std::size_t> levelAt;
+    std::int64_t n = 0;
+    std::int64_t x = 0;
+};
+
+// Nodes at `level` for the offsets 0 to n: every window ends by n.
+std::uint64_t walkNodes(std::int64_t n, unsigned level) {
+    return (static_cast<std::uint64_t>(n) >> (walkShift + walkFanShift * level)) + 1;
+}
+
+Walk walkOf(const Row& row, std::int64_t n) {
+    Walk walk;
+    walk.n = n;
+    walk.x = prefixAt(row, static_cast<std::uint64_t>(n)).xCount;
+    constexpr std::uint64_t blocksPerNode = (std::uint64_t{1} << walkShift) / tilesPerBlock;
+    const auto slack = static_cast<std::int64_t>(tilesPerBlock) * std::min(walk.x, n - walk.x);
+    walk.levelAt.push_back(0);
+    for (std::uint64_t k = 0; k < walkNodes(n, 0); ++k) {
+        WalkRange r{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+        // The node's blocks and the sample after the last, within the samples.
+        for (std::uint64_t b = k * blocksPerNode; b <= std::min((k + 1) * blocksPerNode, row.blocks); ++b) {
+            const std::int64_t w =
+                n * std::int64_t{row.xBefore[b]} - walk.x * static_cast<std::int64_t>(b * tilesPerBlock);
+            r.least = std::min(r.least, w - slack);
+            r.most = std::max(r.most, w + slack);
+        }
+        walk.ranges.push_back(r);
+    }
+    for (unsigned level = 1; walkNodes(n, level - 1) > 1; ++level) {
+        const std::size_t below = walk.levelAt.back();
+        const std::uint64_t belowNodes = walkNodes(n, level - 1);
+        walk.levelAt.push_back(walk.ranges.size());
+        for (std::uint64_t k = 0; k < walkNodes(n, level); ++k) {
+            WalkRange r = walk.ranges[below + (k << walkFanShift)];
+            for (std::uint64_t c = (k << walkFanShift) + 1; c < std::min((k + 1) << walkFanShift, belowNodes); ++c) {
+                r.least = std::min(r.least, walk.ranges[below + c].least);
+                r.most = std::max(r.most, walk.ranges[below + c].most);
+            }
+            walk.ranges.push_back(r);
+        }
+    }
+    return walk;
+}
+
+// Whether the walk's nodes at `level` leave out every window of `area`
+// that starts at from .. to - 1, all in one node.
+bool walkLeavesOut(const Walk& walk, std::uint64_t area, std::int64_t inner, std::int64_t outer, unsigned level,
+                   std::uint64_t from, std::uint64_t to) {
+    const unsigned shift = walkShift + walkFanShift * level;
+    const WalkRange* nodes = walk.ranges.data() + walk.levelAt[level];
+    const WalkRange& starts = nodes[from >> shift];
+    // The ends span as many tiles as the starts, so at most two nodes.
+    const WalkRange& endsFrom = nodes[(from + area) >> shift];
+    const WalkRange& endsTo = nodes[(to - 1 + area) >> shift];
+    const std::int64_t least = std::min(endsFrom.least, endsTo.least) - starts.most;
+    const std::int64_t most = std::max(endsFrom.most, endsTo.most) - starts.least;
+    const std::int64_t fromArea = walk.x * static_cast<std::int64_t>(area);
+    const std::int64_t toInner = walk.n * inner - fromArea;
+    const std::int64_t toOuter = walk.n * outer - fromArea;
+    return (toInner < least || toInner > most) && (toOuter < least || toOuter > most);
+}
+
 // One medium side's sizes, and where its offsets in one piece end.
 struct MediumPiece {
     std::uint64_t area;
@@ -630,6 +725,22 @@ nextGroup(const Row& row, const MediumPiece& p, std::uint64_t from, std::uint64_
     return (found * wordsPerBlock - from / 64) / groupWords * groupWords;
 }
 
+// The first group of a piece in reach, after the level-0 walk nodes that
+// leave out the piece's offsets in them: on a random row, every one for
+// the sides whose block bounds leave out every block, so that these need
+// no block scan.
+template <ReachKernel reach>
+[[gnu::always_inline]] inline std::uint64_t
+firstGroup(const Row& row, const Walk& walk, const MediumPiece& p, std::uint64_t from) {
+    constexpr std::uint64_t nodeWords = (std::uint64_t{1} << walkShift) / 64;
+    static_assert(pieceSize % (std::uint64_t{1} << walkShift) == 0);
+    std::uint64_t g = 0;
+    while (g < p.wordCount && walkLeavesOut(walk, p.area, p.inner, p.outer, 0, from + 64 * g,
+                                            std::min(from + 64 * (g + nodeWords), from + p.offsets)))
+        g += nodeWords;
+    return nextGroup<reach>(row, p, from, g);
+}
+
 // The medium sides of the piece from `from`, whose X counts before words
 // are `words`, a group of 16 blocks at a time, every side in reach through
 // the group before the next: the table of a group and of the windows of
@@ -639,8 +750,8 @@ nextGroup(const Row& row, const MediumPiece& p, std::uint64_t from, std::uint64_
 // and the word bounds are then not needed.
 template <ReachKernel reach, MediumKernel medium>
 [[gnu::always_inline]] inline std::uint64_t
-countMediumSides(const Row& row, const unsigned char* counts, const std::uint32_t* words, std::uint64_t from,
-                 std::uint64_t tiles) {
+countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* words,
+                 std::uint64_t from, std::uint64_t tiles) {
     // The sides with an offset in the piece; from is below tiles.
     std::int64_t lastSide = largestSmallSide;
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
@@ -651,7 +762,7 @@ countMediumSides(const Row& row, const unsigned char* counts, const std::uint32_
     for (std::int64_t side = largestSmallSide + 1; side <= lastSide; ++side) {
         const auto at = static_cast<std::size_t>(side);
         pieces[at] = mediumPiece(side, from, tiles);
-        next[at] = nextGroup<reach>(row, pieces[at], from, 0);
+        next[at] = firstGroup<reach>(row, walk, pieces[at], from);
         groups = std::max(groups, pieces[at].wordCount);
     }
     std::uint64_t count = 0;
@@ -676,7 +787,7 @@ countMediumSides(const Row& row, const unsigned char* counts, const std::uint32_
 // row at a time. The table of a piece is read up to piecePad tiles past
 // its last offset, which stays within the words a row has past n.
 template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, MediumKernel medium, TableKernel table>
-[[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, std::int64_t n) {
+[[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, const Walk& walk, std::int64_t n) {
     constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
     // About 200 KiB, kept out of the stack, whose limit may be small.
     alignas(64) static unsigned char counts[pieceSize + piecePad];
@@ -695,7 +806,7 @@ template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, Med
         if (from + firstMediumArea > tiles) continue;
         wordPrefixCounts(row, from / 64, std::min<std::uint64_t>(pieceWords + wordPad, (tiles - from) / 64 + 40),
                          words);
-        count += countMediumSides<reach, medium>(row, counts, words, from, tiles);
+        count += countMediumSides<reach, medium>(row, walk, counts, words, from, tiles);
     }
     return static_cast<std::int64_t>(count);
 }
@@ -758,7 +869,11 @@ struct SideScan {
     std::int64_t count = 0;
     double jumpScale = 0;   // jumpDistance per tile of the rarer kind
     double boundScale = 0;  // boundDistance per tile of the rarer kind
-    double jumpShare = firstJumpShare;
+    // Narrow, so that the scan keeps its size: no share needs more digits.
+    float jumpShare = firstJumpShare;
+    // The level-0 walk node from which the walk is tried again; the one
+    // before it was in reach.
+    std::uint32_t walkNode = 0;
 };
 
 SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
@@ -826,7 +941,7 @@ Distances distances(const SideScan& scan) {
 [[gnu::always_inline]] inline bool jumpSide(const Row& row, SideScan& scan, const Distances& to, std::int64_t from) {
     if (to.nearest < from) return false;
     // In doubles, which divide in a fraction of the time of 64-bit integers.
-    const auto reach = static_cast<std::uint64_t>(scan.jumpShare * static_cast<double>(to.nearest) *
+    const auto reach = static_cast<std::uint64_t>(double{scan.jumpShare} * static_cast<double>(to.nearest) *
                                                   static_cast<double>(scan.area) / rarerPlusOne(scan));
     // A shorter jump is checked the same way, so it may land on the edge of
     // a block, where the prefix count is a sample: every scan then stays on
@@ -852,7 +967,7 @@ Distances distances(const SideScan& scan) {
         scan.jumpShare = firstJumpShare;
         return false;
     }
-    scan.jumpShare = std::min(mostJumpShare, scan.jumpShare + jumpShareStep);
+    scan.jumpShare = static_cast<float>(std::min(mostJumpShare, double{scan.jumpShare} + jumpShareStep));
     // Offsets i .. i + k cannot match; i + k is the next to look at, or past the last.
     scan.i += scan.i + k == scan.last ? k + 1 : k;
     scan.xStart = xs;
@@ -861,6 +976,38 @@ Distances distances(const SideScan& scan) {
     // wait on memory.
     prefetchPrefix(row, scan.i + k);
     prefetchPrefix(row, scan.i + scan.area + k);
+    return true;
+}
+
+// Passes over the offsets whose windows the walk leaves out: from the
+// scan's offset, node by node, up a level wherever a node of the one above
+// begins and down one wherever a node is in reach, to the first level-0
+// node in reach. False when that is the scan's own.
+bool walkSide(const Row& row, const Walk& walk, SideScan& scan) {
+    const auto levels = static_cast<unsigned>(walk.levelAt.size());
+    unsigned level = 0;
+    std::uint64_t at = scan.i;
+    for (;;) {
+        const unsigned shift = walkShift + walkFanShift * level;
+        const std::uint64_t end = std::min(((at >> shift) + 1) << shift, scan.last + 1);
+        if (walkLeavesOut(walk, scan.area, scan.inner, scan.outer, level, at, end)) {
+            at = end;
+            if (at > scan.last) break;
+            while (level + 1 < levels && at % (std::uint64_t{1} << (walkShift + walkFanShift * (level + 1))) == 0)
+                ++level;
+        } else if (level == 0) {
+            break;
+        } else {
+            --level;
+        }
+    }
+    scan.walkNode = static_cast<std::uint32_t>((at >> walkShift) + 1);
+    if (at == scan.i) return false;
+    scan.i = at;
+    if (finished(scan)) return true;
+    // Nodes begin on blocks, where the prefix count is a sample.
+    scan.xStart = row.xBefore[at / tilesPerBlock];
+    scan.xEnd = prefixAt(row, at + scan.area).xCount;
     return true;
 }
 
@@ -942,9 +1089,11 @@ template <ReachKernel reach>
 // the blocks out of reach and then over the first in reach; nearer, 64
 // offsets at a time.
 template <MatchKernel matches, SkimKernel skim, ReachKernel reach>
-[[gnu::always_inline]] inline void stepSide(const Row& row, SideScan& scan, std::uint64_t bandEnd) {
+[[gnu::always_inline]] inline void stepSide(const Row& row, const Walk& walk, SideScan& scan, std::uint64_t bandEnd) {
     const Distances to = distances(scan);
-    if (jumpSide(row, scan, to, jumpDistance(scan))) return;
+    const std::int64_t jumpAt = jumpDistance(scan);
+    if (to.nearest >= jumpAt && (scan.i >> walkShift) >= scan.walkNode && walkSide(row, walk, scan)) return;
+    if (jumpSide(row, scan, to, jumpAt)) return;
     const std::int64_t boundAt = boundDistance(scan);
     if (to.nearest < boundAt) return slideSide<matches, skim>(row, scan, boundAt, bandEnd);
     // Bands end on block edges, so the block found ends within the band.
@@ -969,10 +1118,11 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel s
     std::vector<SideScan> scans;
     scans.reserve(static_cast<std::size_t>(lastSide - firstSide + 1));
     for (std::int64_t side = firstSide; side <= lastSide; ++side) scans.push_back(startSide(row, n, side));
-    std::int64_t count = countPieces<small, smallSides, reach, medium, table>(row, n);
+    const Walk walk = walkOf(row, n);
+    std::int64_t count = countPieces<small, smallSides, reach, medium, table>(row, walk, n);
     for (std::uint64_t bandEnd = bandSize; !scans.empty(); bandEnd += bandSize) {
         for (SideScan& scan : scans) {
-            while (!finished(scan) && scan.i < bandEnd) stepSide<matches, skim, reach>(row, scan, bandEnd);
+            while (!finished(scan) && scan.i < bandEnd) stepSide<matches, skim, reach>(row, walk, scan, bandEnd);
         }
         std::erase_if(scans, [&count](const SideScan& scan) {
             if (finished(scan)) count += scan.count;

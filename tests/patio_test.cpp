@@ -287,6 +287,13 @@ std::int64_t prefixOracle(const std::string& row, std::int64_t n) {
     return count;
 }
 
+// Runs patio on the first n tiles of `row`, checked against the prefix sums.
+void expectPrefixCount(const std::string& row, std::int64_t n) {
+    RunResult r = run(patio, std::to_string(n) + "\n" + row + "\n");
+    ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "n " << n;
+    ASSERT_EQ(r.exitCode, 0);
+}
+
 // A row whose X density drifts from 0 to 1 and back, so that for many sides
 // the counts hover around a target somewhere along it.
 std::string driftRow(std::mt19937_64& rng, std::size_t length) {
@@ -412,17 +419,40 @@ std::string tunedStretchesRow(std::mt19937_64& rng, std::size_t length) {
     return row;
 }
 
-TEST(PatioDifferentialLong, JumpsThenSlidesNearATarget) {
-    std::uint64_t total = diffCases() / 50 + 2;
-    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 13);
-    std::uniform_int_distribution<std::int64_t> length(500000, 900000);
-    for (std::uint64_t i = 0; i < total; ++i) {
-        const std::int64_t n = length(rng);
-        const std::string row = tunedStretchesRow(rng, static_cast<std::size_t>(n));
-        RunResult r = run(patio, std::to_string(n) + "\n" + row + "\n");
-        ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "case " << i << " n " << n;
-        ASSERT_EQ(r.exitCode, 0);
+// diffCases() / 50 + 2 rows of `lengths` tiles, each made by `make`.
+template <typename Make>
+void expectLongRows(std::uint64_t seed, std::uniform_int_distribution<std::int64_t> lengths, Make make) {
+    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + seed);
+    for (std::uint64_t i = diffCases() / 50 + 2; i > 0; --i) {
+        const std::int64_t n = lengths(rng);
+        ASSERT_NO_FATAL_FAILURE(expectPrefixCount(make(rng, static_cast<std::size_t>(n)), n)) << "case " << i;
     }
+}
+
+TEST(PatioDifferentialLong, JumpsThenSlidesNearATarget) {
+    expectLongRows(13, std::uniform_int_distribution<std::int64_t>(500000, 900000), tunedStretchesRow);
+}
+
+// On a row of one mix, the large sides pass over whole spans of offsets at
+// once, by how far the prefix counts stray from that mix, and find their
+// matches only where a span strays far: a random row with a few windows of
+// large sides planted in it, each holding a target count, sometimes
+// where a span of 2^16 offsets begins.
+std::string plantedWindowsRow(std::mt19937_64& rng, std::size_t length) {
+    std::string row = randomRow(rng, length, std::uniform_real_distribution<double>(0.1, 0.9)(rng));
+    const auto largest = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(length)));
+    for (std::uint64_t planted = 1 + rng() % 3; planted > 0; --planted) {
+        const auto side = static_cast<std::int64_t>(256 + rng() % (largest - 255));
+        const auto area = static_cast<std::size_t>(side * side);
+        std::size_t at = rng() % (length - area + 1);
+        if (rng() % 2 == 1) at = std::min(at / 65536 * 65536, length - area);
+        row.replace(at, area, matchingRow(rng, area, side));
+    }
+    return row;
+}
+
+TEST(PatioDifferentialLong, WindowsPlantedInARandomRow) {
+    expectLongRows(17, std::uniform_int_distribution<std::int64_t>(300000, 1000000), plantedWindowsRow);
 }
 
 // The count for the first n tiles of a row that repeats `period`, in
@@ -505,9 +535,7 @@ TEST(PatioDifferentialLong, RowsOfWholeBlocks) {
     for (std::uint64_t i = 0; i < total; ++i) {
         auto n = static_cast<std::int64_t>(std::exp(logLength(rng)));
         const std::string row = wholeBlockRow(rng, static_cast<std::size_t>(n));
-        RunResult r = run(patio, std::to_string(n) + "\n" + row + "\n");
-        ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "case " << i << " n " << n;
-        ASSERT_EQ(r.exitCode, 0);
+        ASSERT_NO_FATAL_FAILURE(expectPrefixCount(row, n)) << "case " << i;
     }
 }
 
