@@ -1520,6 +1520,54 @@ smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
     return found;
 }
 
+// With VBMI, a side whose window counts are below 128 looks its count up
+// in a table of 128 lanes, 1 on the two targets: one permute, where the
+// two compares into masks and the masked add of tallySide each take a
+// port that fewer instructions share. Counts of 128 up are looked up by
+// their low 7 bits, which for sides 12 and 13 no count that a window can
+// hold shares with a target: side 13 holds up to 169 tiles, and 169 - 128
+// is below its targets 48 and 121. Sides 14 and 15 compare as before.
+template <int side, int half>
+constexpr std::array<char, 64> targetLanes = [] {
+    std::array<char, 64> lanes{};
+    for (const int target : {(side - 2) * (side - 2), 4 * side - 4})
+        if (target / 64 == half) lanes[static_cast<std::size_t>(target % 64)] = 1;
+    return lanes;
+}();
+
+template <int side>
+[[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx512vbmi,avx2,bmi,bmi2,popcnt"))) __m512i
+tallySideVbmi(const unsigned char* at, __m512i start, __m512i tally) {
+    const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + static_cast<std::size_t>(side * side)), start);
+    const __m512i low = _mm512_loadu_si512(targetLanes<side, 0>.data());
+    if constexpr (side * side < 64) return _mm512_add_epi8(tally, _mm512_permutexvar_epi8(x, low));
+    if constexpr (side <= 13)
+        return _mm512_add_epi8(tally,
+                               _mm512_permutex2var_epi8(low, x, _mm512_loadu_si512(targetLanes<side, 1>.data())));
+    return tallySide<side>(at, start, tally);
+}
+
+template <int... fromThree>
+[[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx512vbmi,avx2,bmi,bmi2,popcnt"))) __m512i
+tallySidesVbmi(const unsigned char* at, __m512i tally, std::integer_sequence<int, fromThree...> /*sides*/) {
+    const __m512i start = _mm512_loadu_si512(at);
+    ((tally = tallySideVbmi<fromThree + 3>(at, start, tally)), ...);
+    return tally;
+}
+
+// AVX-512 with VBMI, as smallSidesAvx512.
+__attribute__((target("avx512bw,avx512vl,avx512vbmi,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+smallSidesVbmi(const unsigned char* counts, std::size_t offsets) {
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets;) {
+        __m512i tally = _mm512_setzero_si512();
+        for (const std::size_t end = std::min(offsets, t + std::size_t{16} * 64); t < end; t += 64)
+            tally = tallySidesVbmi(counts + t, tally, std::make_integer_sequence<int, largestSmallSide - 2>{});
+        found += static_cast<std::uint64_t>(_mm512_reduce_add_epi64(_mm512_sad_epu8(tally, _mm512_setzero_si512())));
+    }
+    return found;
+}
+
 // The matches of one target in the words of `words`, 64 offsets each,
 // from the table at `counts`.
 [[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
@@ -1637,6 +1685,12 @@ countAvx512(const Row& row, std::int64_t n) {
                          bytePrefixCountsAvx512>(row, n);
 }
 
+__attribute__((target("avx512bw,avx512vl,avx512vbmi,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
+countVbmi(const Row& row, std::int64_t n) {
+    return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, smallSidesVbmi, mediumAvx512,
+                         bytePrefixCountsAvx512>(row, n);
+}
+
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
     return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, eachSmallSide<smallAvx2>,
                          mediumWords<reachAvx2, smallAvx2>, bytePrefixCountsSse2>(row, n);
@@ -1653,11 +1707,20 @@ __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n)
 }
 
 // The kinds of processor that the read and the count are compiled for.
-enum class Processor { plain, popcount, avx2, avx512 };
+enum class Processor { plain, popcount, avx2, avx512, vbmi };
+
+// A build for testing leaves VBMI out, so that the AVX-512 kernels
+// without it run on a processor that has it too.
+#if defined(WITHOUT_VBMI)
+constexpr bool useVbmi = false;
+#else
+constexpr bool useVbmi = true;
+#endif
 
 Processor processor() {
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    if (avx2 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return Processor::avx512;
+    if (avx2 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+        return useVbmi && __builtin_cpu_supports("avx512vbmi") ? Processor::vbmi : Processor::avx512;
     if (avx2) return Processor::avx2;
     if (__builtin_cpu_supports("popcnt")) return Processor::popcount;
     return Processor::plain;
@@ -1665,6 +1728,7 @@ Processor processor() {
 
 Row readRow(Input& in, std::int64_t n) {
     switch (processor()) {
+        case Processor::vbmi:  // the read has no use for VBMI
         case Processor::avx512:
             return readRowAvx512(in, n);
         case Processor::avx2:
@@ -1679,6 +1743,8 @@ Row readRow(Input& in, std::int64_t n) {
 
 std::int64_t countFrames(const Row& row, std::int64_t n) {
     switch (processor()) {
+        case Processor::vbmi:
+            return countVbmi(row, n);
         case Processor::avx512:
             return countAvx512(row, n);
         case Processor::avx2:

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string patio = PATIO_EXE;
+const std::string patio = program("RUN_PATIO", PATIO_EXE);
 
 struct Case {
     const char* name;

@@ -184,6 +184,11 @@ std::string emulator() {
 #endif
 }
 
+std::string program(const char* variable, const std::string& built) {
+    const char* other = std::getenv(variable);
+    return other != nullptr && *other != 0 ? other : built;
+}
+
 RunResult run(const std::string& exe, const std::string& input) {
     RunOptions options;
     options.input = input;

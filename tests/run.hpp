@@ -55,4 +55,7 @@ RunResult run(const std::string& exe, const RunOptions& options = {});
 // The emulator the programs run in, as one command line, or empty when
 // they run natively.
 std::string emulator();
+// The program to run: `built`, or the one that the environment variable
+// `variable` names, for a test run against another build of it.
+std::string program(const char* variable, const std::string& built);
 RunResult run(const std::string& exe, const std::string& input);
