@@ -644,6 +644,9 @@ Walk walkOf(const Row& row, std::int64_t n) {
     walk.x = prefixAt(row, static_cast<std::uint64_t>(n)).xCount;
     constexpr std::uint64_t blocksPerNode = (std::uint64_t{1} << walkShift) / tilesPerBlock;
     const auto slack = static_cast<std::int64_t>(tilesPerBlock) * std::min(walk.x, n - walk.x);
+    std::size_t nodes = 0;
+    for (unsigned level = 0; level == 0 || walkNodes(n, level - 1) > 1; ++level) nodes += walkNodes(n, level);
+    walk.ranges.reserve(nodes);
     walk.levelAt.push_back(0);
     for (std::uint64_t k = 0; k < walkNodes(n, 0); ++k) {
         WalkRange r{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
