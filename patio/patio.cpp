@@ -638,7 +638,8 @@ std::uint64_t walkNodes(std::int64_t n, unsigned level) {
     return (static_cast<std::uint64_t>(n) >> (walkShift + walkFanShift * level)) + 1;
 }
 
-Walk walkOf(const Row& row, std::int64_t n) {
+// Nothing here throws: lack of memory ends the program (outOfMemory).
+Walk walkOf(const Row& row, std::int64_t n) noexcept {
     Walk walk;
     walk.n = n;
     walk.x = prefixAt(row, static_cast<std::uint64_t>(n)).xCount;
@@ -1500,6 +1501,9 @@ tallySide(const unsigned char* at, __m512i start, __m512i tally) {
     return _mm512_mask_add_epi8(tally, hit, tally, _mm512_set1_epi8(1));
 }
 
+// GCOVR_EXCL_START: only a processor with AVX-512 but no VBMI runs these
+// lines, and here only the build without VBMI, whose counters the
+// coverage report leaves out; Native.patio.withoutVbmi runs them.
 template <int... fromThree>
 [[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) __m512i
 tallySides(const unsigned char* at, __m512i tally, std::integer_sequence<int, fromThree...> /*sides*/) {
@@ -1507,21 +1511,7 @@ tallySides(const unsigned char* at, __m512i tally, std::integer_sequence<int, fr
     ((tally = tallySide<fromThree + 3>(at, start, tally)), ...);
     return tally;
 }
-
-// AVX-512, every small side over 64 offsets a step. A match adds 1 to
-// its lane's byte, at most 13 a step, so the bytes are emptied into the
-// total every 16 steps, before they could pass 255.
-__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
-smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
-    std::uint64_t found = 0;
-    for (std::size_t t = 0; t < offsets;) {
-        __m512i tally = _mm512_setzero_si512();
-        for (const std::size_t end = std::min(offsets, t + std::size_t{16} * 64); t < end; t += 64)
-            tally = tallySides(counts + t, tally, std::make_integer_sequence<int, largestSmallSide - 2>{});
-        found += static_cast<std::uint64_t>(_mm512_reduce_add_epi64(_mm512_sad_epu8(tally, _mm512_setzero_si512())));
-    }
-    return found;
-}
+// GCOVR_EXCL_STOP
 
 // With VBMI, a side whose window counts are below 128 looks its count up
 // in a table of 128 lanes, 1 on the two targets: one permute, where the
@@ -1558,7 +1548,8 @@ tallySidesVbmi(const unsigned char* at, __m512i tally, std::integer_sequence<int
     return tally;
 }
 
-// AVX-512 with VBMI, as smallSidesAvx512.
+// AVX-512 with VBMI, as smallSidesAvx512; called, not inlined, from the
+// count for AVX-512, which may not use VBMI itself.
 __attribute__((target("avx512bw,avx512vl,avx512vbmi,avx2,bmi,bmi2,popcnt"))) std::uint64_t
 smallSidesVbmi(const unsigned char* counts, std::size_t offsets) {
     std::uint64_t found = 0;
@@ -1569,6 +1560,33 @@ smallSidesVbmi(const unsigned char* counts, std::size_t offsets) {
         found += static_cast<std::uint64_t>(_mm512_reduce_add_epi64(_mm512_sad_epu8(tally, _mm512_setzero_si512())));
     }
     return found;
+}
+
+// A build for testing leaves VBMI out, so that the compares of
+// smallSidesAvx512 run on a processor that has it too.
+#if defined(WITHOUT_VBMI)
+constexpr bool useVbmi = false;
+#else
+constexpr bool useVbmi = true;
+#endif
+
+// AVX-512, every small side over 64 offsets a step, by smallSidesVbmi
+// where the processor has VBMI. A match adds 1 to its lane's byte, at
+// most 13 a step, so the bytes are emptied into the total every 16 steps,
+// before they could pass 255.
+__attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
+smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
+    if (useVbmi && __builtin_cpu_supports("avx512vbmi")) return smallSidesVbmi(counts, offsets);
+    // GCOVR_EXCL_START: as tallySides
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets;) {
+        __m512i tally = _mm512_setzero_si512();
+        for (const std::size_t end = std::min(offsets, t + std::size_t{16} * 64); t < end; t += 64)
+            tally = tallySides(counts + t, tally, std::make_integer_sequence<int, largestSmallSide - 2>{});
+        found += static_cast<std::uint64_t>(_mm512_reduce_add_epi64(_mm512_sad_epu8(tally, _mm512_setzero_si512())));
+    }
+    return found;
+    // GCOVR_EXCL_STOP
 }
 
 // The matches of one target in the words of `words`, 64 offsets each,
@@ -1688,12 +1706,6 @@ countAvx512(const Row& row, std::int64_t n) {
                          bytePrefixCountsAvx512>(row, n);
 }
 
-__attribute__((target("avx512bw,avx512vl,avx512vbmi,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
-countVbmi(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, smallSidesVbmi, mediumAvx512,
-                         bytePrefixCountsAvx512>(row, n);
-}
-
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
     return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, eachSmallSide<smallAvx2>,
                          mediumWords<reachAvx2, smallAvx2>, bytePrefixCountsSse2>(row, n);
@@ -1710,20 +1722,11 @@ __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n)
 }
 
 // The kinds of processor that the read and the count are compiled for.
-enum class Processor { plain, popcount, avx2, avx512, vbmi };
-
-// A build for testing leaves VBMI out, so that the AVX-512 kernels
-// without it run on a processor that has it too.
-#if defined(WITHOUT_VBMI)
-constexpr bool useVbmi = false;
-#else
-constexpr bool useVbmi = true;
-#endif
+enum class Processor { plain, popcount, avx2, avx512 };
 
 Processor processor() {
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    if (avx2 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
-        return useVbmi && __builtin_cpu_supports("avx512vbmi") ? Processor::vbmi : Processor::avx512;
+    if (avx2 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return Processor::avx512;
     if (avx2) return Processor::avx2;
     if (__builtin_cpu_supports("popcnt")) return Processor::popcount;
     return Processor::plain;
@@ -1731,7 +1734,6 @@ Processor processor() {
 
 Row readRow(Input& in, std::int64_t n) {
     switch (processor()) {
-        case Processor::vbmi:  // the read has no use for VBMI
         case Processor::avx512:
             return readRowAvx512(in, n);
         case Processor::avx2:
@@ -1746,8 +1748,6 @@ Row readRow(Input& in, std::int64_t n) {
 
 std::int64_t countFrames(const Row& row, std::int64_t n) {
     switch (processor()) {
-        case Processor::vbmi:
-            return countVbmi(row, n);
         case Processor::avx512:
             return countAvx512(row, n);
         case Processor::avx2:

@@ -455,6 +455,19 @@ TEST(PatioDifferentialLong, WindowsPlantedInARandomRow) {
     expectLongRows(17, std::uniform_int_distribution<std::int64_t>(300000, 1000000), plantedWindowsRow);
 }
 
+// Where the row's mix changes, the walk leaves out little, and the large
+// sides go on by jumps, block bounds and slides: rows whose density
+// drifts, and rows of quiet and random stretches, with windows planted.
+TEST(PatioDifferentialLong, JumpsWhereTheMixChanges) {
+    expectLongRows(19, std::uniform_int_distribution<std::int64_t>(200000, 600000),
+                   [](std::mt19937_64& rng, std::size_t length) {
+                       std::string row = rng() % 2 == 1 ? driftRow(rng, length) : tunedStretchesRow(rng, length);
+                       const std::string planted = plantedWindowsRow(rng, length / 2);
+                       row.replace(rng() % (length - planted.size() + 1), planted.size(), planted);
+                       return row;
+                   });
+}
+
 // The count for the first n tiles of a row that repeats `period`, in
 // closed form: the X count of a stretch depends only on its offset modulo
 // the period's length.
