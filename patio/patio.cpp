@@ -645,10 +645,14 @@ Walk walkOf(const Row& row, std::int64_t n) noexcept {
     walk.x = prefixAt(row, static_cast<std::uint64_t>(n)).xCount;
     constexpr std::uint64_t blocksPerNode = (std::uint64_t{1} << walkShift) / tilesPerBlock;
     const auto slack = static_cast<std::int64_t>(tilesPerBlock) * std::min(walk.x, n - walk.x);
+    // The levels up to the first of one node, all in one allocation, so that
+    // no growth raises the peak.
     std::size_t nodes = 0;
-    for (unsigned level = 0; level == 0 || walkNodes(n, level - 1) > 1; ++level) nodes += walkNodes(n, level);
+    for (unsigned level = 0; level == 0 || walkNodes(n, level - 1) > 1; ++level) {
+        walk.levelAt.push_back(nodes);
+        nodes += walkNodes(n, level);
+    }
     walk.ranges.reserve(nodes);
-    walk.levelAt.push_back(0);
     for (std::uint64_t k = 0; k < walkNodes(n, 0); ++k) {
         WalkRange r{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
         // The node's blocks and the sample after the last, within the samples.
@@ -660,15 +664,15 @@ Walk walkOf(const Row& row, std::int64_t n) noexcept {
         }
         walk.ranges.push_back(r);
     }
-    for (unsigned level = 1; walkNodes(n, level - 1) > 1; ++level) {
-        const std::size_t below = walk.levelAt.back();
+    for (unsigned level = 1; level < walk.levelAt.size(); ++level) {
+        // Reserved, so the level below stays where it is.
+        const WalkRange* below = walk.ranges.data() + walk.levelAt[level - 1];
         const std::uint64_t belowNodes = walkNodes(n, level - 1);
-        walk.levelAt.push_back(walk.ranges.size());
         for (std::uint64_t k = 0; k < walkNodes(n, level); ++k) {
-            WalkRange r = walk.ranges[below + (k << walkFanShift)];
+            WalkRange r = below[k << walkFanShift];
             for (std::uint64_t c = (k << walkFanShift) + 1; c < std::min((k + 1) << walkFanShift, belowNodes); ++c) {
-                r.least = std::min(r.least, walk.ranges[below + c].least);
-                r.most = std::max(r.most, walk.ranges[below + c].most);
+                r.least = std::min(r.least, below[c].least);
+                r.most = std::max(r.most, below[c].most);
             }
             walk.ranges.push_back(r);
         }

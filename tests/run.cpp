@@ -172,11 +172,21 @@ RunResult run(const std::string& exe, const RunOptions& options) {
     return result;
 }
 
+namespace {
+
+// The environment variable's text; empty where it is unset.
+std::string envText(const char* name) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? text : "";
+}
+
+}  // namespace
+
 std::string emulator() {
-    const char* command = std::getenv("RUN_EMULATOR");
-    if (command != nullptr && *command != 0) return command;
-    const char* cpu = std::getenv("RUN_CPU");
-    if (cpu != nullptr && *cpu != 0) return std::string("qemu-x86_64 -cpu ") + cpu;
+    std::string command = envText("RUN_EMULATOR");
+    if (!command.empty()) return command;
+    const std::string cpu = envText("RUN_CPU");
+    if (!cpu.empty()) return "qemu-x86_64 -cpu " + cpu;
 #ifdef PROGRAM_EMULATOR
     return PROGRAM_EMULATOR;  // the programs are built for another architecture
 #else
@@ -185,8 +195,8 @@ std::string emulator() {
 }
 
 std::string program(const char* variable, const std::string& built) {
-    const char* other = std::getenv(variable);
-    return other != nullptr && *other != 0 ? other : built;
+    std::string other = envText(variable);
+    return other.empty() ? built : other;
 }
 
 RunResult run(const std::string& exe, const std::string& input) {
