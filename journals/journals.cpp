@@ -222,6 +222,7 @@ chunksAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
     return at;
 }
 
+// AVX512_EXCL_START: only a processor with AVX-512 runs the AVX-512 kernels
 // AVX-512, the whole chunk in one register, both tests straight to masks.
 // After the first chunk the entry two bytes before each one is loaded from
 // two bytes back, so a start is one masked compare of two loads and needs
@@ -249,14 +250,17 @@ chunksAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
     scan.lastEqual = (_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(bytes + at - 64), reference) & entries) >> 62 != 0;
     return at;
 }
+// AVX512_EXCL_STOP
 #undef SPACE_TABLE
 
 // One copy for each kind of processor: AVX-512, AVX2, SSE2 with a popcount
 // instruction, and plain x86-64.
+// AVX512_EXCL_START: as chunksAvx512
 __attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t
 scanAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
     return scanToken<chunksAvx512>(scan, bytes, size);
 }
+// AVX512_EXCL_STOP
 
 __attribute__((target("avx2,popcnt"))) std::size_t scanAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
     return scanToken<chunksAvx2>(scan, bytes, size);

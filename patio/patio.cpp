@@ -1047,7 +1047,9 @@ slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_
     const std::uint64_t* enteringWords = row.words + (scan.i + scan.area) / 64;
     const std::uint64_t* leavingWords = row.words + scan.i / 64;
     const std::uint64_t enteringShift = (scan.i + scan.area) % 64;
+    // AVX512_EXCL_START: only AVX-512 has a skim; the others' are empty and leave this line no code
     const Skim skimmed = skim(enteringWords, enteringShift, leavingWords, chunks, a, b, slideWithin);
+    // AVX512_EXCL_STOP
     std::uint64_t c = skimmed.chunks;
     std::int64_t entered = skimmed.entered;
     std::int64_t leftX = skimmed.left;
@@ -1188,6 +1190,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) ChunkMasks classifyAvx2(const un
     return m;
 }
 
+// AVX512_EXCL_START: only a processor with AVX-512 runs the AVX-512 kernels
 // AVX-512, all 64 bytes straight to masks.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) ChunkMasks
 classifyAvx512(const unsigned char* bytes) {
@@ -1196,6 +1199,7 @@ classifyAvx512(const unsigned char* bytes) {
     return ChunkMasks{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('X')),
                       _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v)};
 }
+// AVX512_EXCL_STOP
 #undef SPACE_TABLE
 
 // SSE2, 16 steps at a time: bits to 0 / -1 bytes, prefix sums by shifts.
@@ -1265,6 +1269,7 @@ matchesAvx2(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::
     return mask;
 }
 
+// AVX512_EXCL_START: as classifyAvx512
 // AVX-512BW, all 64 steps at once: prefix sums within each 128-bit lane,
 // then the totals of the lanes below added in, one and two lanes up.
 [[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
@@ -1372,6 +1377,7 @@ skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, cons
     return Skim{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found, false};
 }
 #undef LANES_UP
+// AVX512_EXCL_STOP
 
 // SSE2, four blocks a step; unsigned compares as signed ones of the values
 // with the top bit flipped.
@@ -1428,6 +1434,7 @@ reachAvx2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
     return to;
 }
 
+// AVX512_EXCL_START: as classifyAvx512
 // AVX-512, sixteen blocks a step.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
 reachAvx512(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
@@ -1447,6 +1454,7 @@ reachAvx512(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
     }
     return to;
 }
+// AVX512_EXCL_STOP
 
 // SSE2, 16 offsets a compare.
 std::uint64_t smallSse2(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
@@ -1480,6 +1488,7 @@ smallAvx2(const unsigned char* counts, std::size_t offsets, std::size_t area, in
     return found;
 }
 
+// AVX512_EXCL_START: as classifyAvx512
 // AVX-512, 64 offsets a compare.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
 smallAvx512(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
@@ -1532,6 +1541,7 @@ constexpr std::array<char, 64> targetLanes = [] {
     return lanes;
 }();
 
+// VBMI_EXCL_START: only a processor with VBMI runs these
 template <int side>
 [[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx512vbmi,avx2,bmi,bmi2,popcnt"))) __m512i
 tallySideVbmi(const unsigned char* at, __m512i start, __m512i tally) {
@@ -1565,6 +1575,7 @@ smallSidesVbmi(const unsigned char* counts, std::size_t offsets) {
     }
     return found;
 }
+// VBMI_EXCL_STOP
 
 // A build for testing leaves VBMI out, so that the compares of
 // smallSidesAvx512 run on a processor that has it too.
@@ -1669,6 +1680,7 @@ bytePrefixCountsAvx512(const Row& row, std::uint64_t from, std::size_t size, uns
         before += static_cast<unsigned>(std::popcount(*words));
     }
 }
+// AVX512_EXCL_STOP
 
 // SSE2, 16 offsets at a time, from the bytes of the words.
 void bytePrefixCountsSse2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
@@ -1689,10 +1701,12 @@ void bytePrefixCountsSse2(const Row& row, std::uint64_t from, std::size_t size, 
 // call inlined so that the whole loop uses its instructions: AVX-512, AVX2,
 // a popcount instruction, which every prefix count leans on, and plain
 // x86-64.
+// AVX512_EXCL_START: as classifyAvx512
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) Row
 readRowAvx512(Input& in, std::int64_t n) {
     return readRowWith<classifyAvx512>(in, n);
 }
+// AVX512_EXCL_STOP
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) Row readRowAvx2(Input& in, std::int64_t n) {
     return readRowWith<classifyAvx2>(in, n);
@@ -1704,11 +1718,13 @@ __attribute__((target("popcnt"), flatten)) Row readRowPopcount(Input& in, std::i
 
 __attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return readRowWith<classifySse2>(in, n); }
 
+// AVX512_EXCL_START: as classifyAvx512
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
 countAvx512(const Row& row, std::int64_t n) {
     return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, smallSidesAvx512, mediumAvx512,
                          bytePrefixCountsAvx512>(row, n);
 }
+// AVX512_EXCL_STOP
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
     return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, eachSmallSide<smallAvx2>,
@@ -1738,8 +1754,10 @@ Processor processor() {
 
 Row readRow(Input& in, std::int64_t n) {
     switch (processor()) {
+        // AVX512_EXCL_START: as classifyAvx512
         case Processor::avx512:
             return readRowAvx512(in, n);
+        // AVX512_EXCL_STOP
         case Processor::avx2:
             return readRowAvx2(in, n);
         case Processor::popcount:
@@ -1752,8 +1770,10 @@ Row readRow(Input& in, std::int64_t n) {
 
 std::int64_t countFrames(const Row& row, std::int64_t n) {
     switch (processor()) {
+        // AVX512_EXCL_START: as classifyAvx512
         case Processor::avx512:
             return countAvx512(row, n);
+        // AVX512_EXCL_STOP
         case Processor::avx2:
             return countAvx2(row, n);
         case Processor::popcount:
