@@ -416,6 +416,9 @@ using TableKernel = void (*)(const Row&, std::uint64_t, std::size_t, unsigned ch
 struct MediumSide {
     const unsigned char* counts;
     BlockReach bounds;
+    // The block bounds from the first block of the words on: a word whose
+    // block they leave out of reach is out of reach itself.
+    BlockReach blocks;
     std::size_t area;
     std::uint64_t words;
     std::uint64_t lastLength;
@@ -783,7 +786,10 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             BlockReach bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
             bounds.starts += g;
             bounds.ends += g;
-            count += medium(MediumSide{counts + 64 * g, bounds, p.area, inGroup,
+            BlockReach blocks = boundsOver(row.xBefore, tilesPerBlock, p.area, p.inner, p.outer);
+            blocks.starts += (from / 64 + g) / wordsPerBlock;
+            blocks.ends += (from / 64 + g) / wordsPerBlock;
+            count += medium(MediumSide{counts + 64 * g, bounds, blocks, p.area, inGroup,
                                        g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64});
             next[at] = nextGroup<reach>(row, p, from, g + groupWords);
         }
@@ -1413,21 +1419,36 @@ __attribute__((target("avx2"))) __m256i eightSamples(const std::uint32_t* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
+// Which of the eight blocks from b on the bounds of r reach, for each
+// target, as bits.
+struct EightReach {
+    std::uint32_t inner;
+    std::uint32_t outer;
+};
+
+// The lanes whose bounds, from `lower` to `upper`, reach `target`.
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint32_t
+reachingLanes(const BlockReach& r, __m256i upper, __m256i lower, std::uint32_t target) {
+    const __m256i t = _mm256_set1_epi32(static_cast<int>(target));
+    const __m256i in =
+        _mm256_and_si256(atMost(_mm256_sub_epi32(upper, t), _mm256_set1_epi32(static_cast<int>(r.upSlack))),
+                         atMost(_mm256_sub_epi32(t, lower), _mm256_set1_epi32(static_cast<int>(r.downSlack))));
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
+}
+
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) EightReach
+eightReach(const BlockReach& r, std::uint64_t b) {
+    const __m256i upper = _mm256_sub_epi32(eightSamples(r.ends + b + 2), eightSamples(r.starts + b));
+    const __m256i lower = _mm256_sub_epi32(eightSamples(r.ends + b), eightSamples(r.starts + b + 1));
+    return EightReach{reachingLanes(r, upper, lower, r.inner), reachingLanes(r, upper, lower, r.outer)};
+}
+
 // AVX2, eight blocks a step.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
 reachAvx2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
-    const __m256i inner = _mm256_set1_epi32(static_cast<int>(r.inner));
-    const __m256i outer = _mm256_set1_epi32(static_cast<int>(r.outer));
-    const __m256i upSlack = _mm256_set1_epi32(static_cast<int>(r.upSlack));
-    const __m256i downSlack = _mm256_set1_epi32(static_cast<int>(r.downSlack));
     for (std::uint64_t b = from; b < to; b += 8) {
-        const __m256i upper = _mm256_sub_epi32(eightSamples(r.ends + b + 2), eightSamples(r.starts + b));
-        const __m256i lower = _mm256_sub_epi32(eightSamples(r.ends + b), eightSamples(r.starts + b + 1));
-        const __m256i inReach = _mm256_or_si256(_mm256_and_si256(atMost(_mm256_sub_epi32(upper, inner), upSlack),
-                                                                 atMost(_mm256_sub_epi32(inner, lower), downSlack)),
-                                                _mm256_and_si256(atMost(_mm256_sub_epi32(upper, outer), upSlack),
-                                                                 atMost(_mm256_sub_epi32(outer, lower), downSlack)));
-        auto hit = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(inReach)));
+        const EightReach found = eightReach(r, b);
+        std::uint32_t hit = found.inner | found.outer;
         if (to - b < 8) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
         if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
     }
@@ -1484,6 +1505,60 @@ smallAvx2(const unsigned char* counts, std::size_t offsets, std::size_t area, in
             _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(x, b))));
         if (offsets - t < 32) hit = _bzhi_u32(hit, static_cast<unsigned>(offsets - t));
         found += static_cast<std::uint64_t>(std::popcount(hit));
+    }
+    return found;
+}
+
+// The offsets of a word from the table at `at`: bit k is set where the
+// window at offset k holds `target` X tiles, modulo 256; 32 at a time.
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
+halfMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
+    const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + area)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, target)));
+}
+
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
+wordMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
+    return halfMatchesAvx2(at, area, target) | halfMatchesAvx2(at + 32, area, target) << 32;
+}
+
+// AVX2, a medium side over the blocks of its words that the block bounds
+// leave in reach, 8 words a step: the word bounds of all 8 at once, then
+// the 64 offsets of each word in reach of a target compared with it. The
+// last word, which may have fewer offsets, is counted apart.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const MediumSide& m) {
+    const __m256i inner8 = _mm256_set1_epi8(static_cast<char>(m.bounds.inner));
+    const __m256i outer8 = _mm256_set1_epi8(static_cast<char>(m.bounds.outer));
+    const std::uint64_t whole = m.words - 1;
+    std::uint64_t found = 0;
+    // At most 16 blocks, as a group holds.
+    const EightReach low = eightReach(m.blocks, 0);
+    const EightReach high = eightReach(m.blocks, 8);
+    for (std::uint32_t blocks = (low.inner | low.outer) | (high.inner | high.outer) << 8; blocks != 0;
+         blocks &= blocks - 1) {
+        const std::uint64_t b = std::uint64_t{wordsPerBlock} * static_cast<unsigned>(std::countr_zero(blocks));
+        if (b >= whole) break;
+        EightReach in = eightReach(m.bounds, b);
+        if (whole - b < 8) {
+            in.inner = _bzhi_u32(in.inner, static_cast<unsigned>(whole - b));
+            in.outer = _bzhi_u32(in.outer, static_cast<unsigned>(whole - b));
+        }
+        for (std::uint32_t words = in.inner | in.outer; words != 0; words &= words - 1) {
+            const auto k = static_cast<unsigned>(std::countr_zero(words));
+            const unsigned char* at = m.counts + 64 * (b + k);
+            const std::uint64_t hit = ((in.inner >> k & 1) != 0 ? wordMatchesAvx2(at, m.area, inner8) : 0) |
+                                      ((in.outer >> k & 1) != 0 ? wordMatchesAvx2(at, m.area, outer8) : 0);
+            found += static_cast<std::uint64_t>(std::popcount(hit));
+        }
+    }
+    const bool innerLast = reaches(m.bounds, whole, m.bounds.inner);
+    const bool outerLast = reaches(m.bounds, whole, m.bounds.outer);
+    if (innerLast || outerLast) {
+        const unsigned char* at = m.counts + 64 * whole;
+        const std::uint64_t hit = (innerLast ? wordMatchesAvx2(at, m.area, inner8) : 0) |
+                                  (outerLast ? wordMatchesAvx2(at, m.area, outer8) : 0);
+        found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(m.lastLength))));
     }
     return found;
 }
@@ -1727,8 +1802,8 @@ countAvx512(const Row& row, std::int64_t n) {
 // AVX512_EXCL_STOP
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, eachSmallSide<smallAvx2>,
-                         mediumWords<reachAvx2, smallAvx2>, bytePrefixCountsSse2>(row, n);
+    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, eachSmallSide<smallAvx2>, mediumAvx2,
+                         bytePrefixCountsSse2>(row, n);
 }
 
 __attribute__((target("popcnt"), flatten)) std::int64_t countPopcount(const Row& row, std::int64_t n) {
