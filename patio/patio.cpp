@@ -1419,21 +1419,19 @@ __attribute__((target("avx2"))) __m256i eightSamples(const std::uint32_t* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-// Which of the eight blocks from b on the bounds of r reach, for each
-// target, as bits.
+// Which of the eight blocks from b on the bounds of r reach each target,
+// as lanes of all ones.
 struct EightReach {
-    std::uint32_t inner;
-    std::uint32_t outer;
+    __m256i inner;
+    __m256i outer;
 };
 
 // The lanes whose bounds, from `lower` to `upper`, reach `target`.
-[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint32_t
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) __m256i
 reachingLanes(const BlockReach& r, __m256i upper, __m256i lower, std::uint32_t target) {
     const __m256i t = _mm256_set1_epi32(static_cast<int>(target));
-    const __m256i in =
-        _mm256_and_si256(atMost(_mm256_sub_epi32(upper, t), _mm256_set1_epi32(static_cast<int>(r.upSlack))),
-                         atMost(_mm256_sub_epi32(t, lower), _mm256_set1_epi32(static_cast<int>(r.downSlack))));
-    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
+    return _mm256_and_si256(atMost(_mm256_sub_epi32(upper, t), _mm256_set1_epi32(static_cast<int>(r.upSlack))),
+                            atMost(_mm256_sub_epi32(t, lower), _mm256_set1_epi32(static_cast<int>(r.downSlack))));
 }
 
 [[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) EightReach
@@ -1443,12 +1441,17 @@ eightReach(const BlockReach& r, std::uint64_t b) {
     return EightReach{reachingLanes(r, upper, lower, r.inner), reachingLanes(r, upper, lower, r.outer)};
 }
 
+// The top bits of the eight lanes.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) std::uint32_t laneTops(__m256i lanes) {
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+}
+
 // AVX2, eight blocks a step.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
 reachAvx2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
     for (std::uint64_t b = from; b < to; b += 8) {
         const EightReach found = eightReach(r, b);
-        std::uint32_t hit = found.inner | found.outer;
+        std::uint32_t hit = laneTops(_mm256_or_si256(found.inner, found.outer));
         if (to - b < 8) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
         if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
     }
@@ -1535,20 +1538,23 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const M
     // At most 16 blocks, as a group holds.
     const EightReach low = eightReach(m.blocks, 0);
     const EightReach high = eightReach(m.blocks, 8);
-    for (std::uint32_t blocks = (low.inner | low.outer) | (high.inner | high.outer) << 8; blocks != 0;
-         blocks &= blocks - 1) {
+    for (std::uint32_t blocks =
+             laneTops(_mm256_or_si256(low.inner, low.outer)) | laneTops(_mm256_or_si256(high.inner, high.outer)) << 8;
+         blocks != 0; blocks &= blocks - 1) {
         const std::uint64_t b = std::uint64_t{wordsPerBlock} * static_cast<unsigned>(std::countr_zero(blocks));
         if (b >= whole) break;
-        EightReach in = eightReach(m.bounds, b);
+        const EightReach in = eightReach(m.bounds, b);
+        std::uint32_t innerIn = laneTops(in.inner);
+        std::uint32_t outerIn = laneTops(in.outer);
         if (whole - b < 8) {
-            in.inner = _bzhi_u32(in.inner, static_cast<unsigned>(whole - b));
-            in.outer = _bzhi_u32(in.outer, static_cast<unsigned>(whole - b));
+            innerIn = _bzhi_u32(innerIn, static_cast<unsigned>(whole - b));
+            outerIn = _bzhi_u32(outerIn, static_cast<unsigned>(whole - b));
         }
-        for (std::uint32_t words = in.inner | in.outer; words != 0; words &= words - 1) {
+        for (std::uint32_t words = innerIn | outerIn; words != 0; words &= words - 1) {
             const auto k = static_cast<unsigned>(std::countr_zero(words));
             const unsigned char* at = m.counts + 64 * (b + k);
-            const std::uint64_t hit = ((in.inner >> k & 1) != 0 ? wordMatchesAvx2(at, m.area, inner8) : 0) |
-                                      ((in.outer >> k & 1) != 0 ? wordMatchesAvx2(at, m.area, outer8) : 0);
+            const std::uint64_t hit = ((innerIn >> k & 1) != 0 ? wordMatchesAvx2(at, m.area, inner8) : 0) |
+                                      ((outerIn >> k & 1) != 0 ? wordMatchesAvx2(at, m.area, outer8) : 0);
             found += static_cast<std::uint64_t>(std::popcount(hit));
         }
     }
