@@ -1446,13 +1446,16 @@ eightReach(const BlockReach& r, std::uint64_t b) {
     return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
 }
 
-// AVX2, eight blocks a step.
+// AVX2, sixteen blocks a step, in two halves of eight with one test:
+// the scans of the large sides over a row whose mix changes are long.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
 reachAvx2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
-    for (std::uint64_t b = from; b < to; b += 8) {
-        const EightReach found = eightReach(r, b);
-        std::uint32_t hit = laneTops(_mm256_or_si256(found.inner, found.outer));
-        if (to - b < 8) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
+    for (std::uint64_t b = from; b < to; b += 16) {
+        const EightReach low = eightReach(r, b);
+        const EightReach high = eightReach(r, b + 8);
+        std::uint32_t hit =
+            laneTops(_mm256_or_si256(low.inner, low.outer)) | laneTops(_mm256_or_si256(high.inner, high.outer)) << 8;
+        if (to - b < 16) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
         if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
     }
     return to;
