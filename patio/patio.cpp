@@ -1546,14 +1546,15 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const M
          blocks != 0; blocks &= blocks - 1) {
         const std::uint64_t b = std::uint64_t{wordsPerBlock} * static_cast<unsigned>(std::countr_zero(blocks));
         if (b >= whole) break;
+        // Most blocks in reach have no word in reach: one test, and the
+        // targets apart only past it.
         const EightReach in = eightReach(m.bounds, b);
-        std::uint32_t innerIn = laneTops(in.inner);
-        std::uint32_t outerIn = laneTops(in.outer);
-        if (whole - b < 8) {
-            innerIn = _bzhi_u32(innerIn, static_cast<unsigned>(whole - b));
-            outerIn = _bzhi_u32(outerIn, static_cast<unsigned>(whole - b));
-        }
-        for (std::uint32_t words = innerIn | outerIn; words != 0; words &= words - 1) {
+        std::uint32_t words = laneTops(_mm256_or_si256(in.inner, in.outer));
+        if (whole - b < 8) words = _bzhi_u32(words, static_cast<unsigned>(whole - b));
+        if (words == 0) continue;
+        const std::uint32_t innerIn = laneTops(in.inner);
+        const std::uint32_t outerIn = laneTops(in.outer);
+        for (; words != 0; words &= words - 1) {
             const auto k = static_cast<unsigned>(std::countr_zero(words));
             const unsigned char* at = m.counts + 64 * (b + k);
             const std::uint64_t hit = ((innerIn >> k & 1) != 0 ? wordMatchesAvx2(at, m.area, inner8) : 0) |
