@@ -1446,15 +1446,21 @@ eightReach(const BlockReach& r, std::uint64_t b) {
     return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
 }
 
-// AVX2, sixteen blocks a step, in two halves of eight with one test:
-// the scans of the large sides over a row whose mix changes are long.
+// AVX2, eight blocks and then sixteen a step, in two halves of eight with
+// one test: a medium side's next group on a random row is mostly the
+// first block looked at, while the scans of the large sides over a row
+// whose mix changes are long.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
 reachAvx2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
-    for (std::uint64_t b = from; b < to; b += 16) {
+    if (from >= to) return to;
+    const EightReach first = eightReach(r, from);
+    std::uint32_t hit = laneTops(_mm256_or_si256(first.inner, first.outer));
+    if (to - from < 8) hit = _bzhi_u32(hit, static_cast<unsigned>(to - from));
+    if (hit != 0) return from + static_cast<std::uint64_t>(std::countr_zero(hit));
+    for (std::uint64_t b = from + 8; b < to; b += 16) {
         const EightReach low = eightReach(r, b);
         const EightReach high = eightReach(r, b + 8);
-        std::uint32_t hit =
-            laneTops(_mm256_or_si256(low.inner, low.outer)) | laneTops(_mm256_or_si256(high.inner, high.outer)) << 8;
+        hit = laneTops(_mm256_or_si256(low.inner, low.outer)) | laneTops(_mm256_or_si256(high.inner, high.outer)) << 8;
         if (to - b < 16) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
         if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
     }
@@ -1541,11 +1547,12 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const M
     // At most 16 blocks, as a group holds.
     const EightReach low = eightReach(m.blocks, 0);
     const EightReach high = eightReach(m.blocks, 8);
-    for (std::uint32_t blocks =
-             laneTops(_mm256_or_si256(low.inner, low.outer)) | laneTops(_mm256_or_si256(high.inner, high.outer)) << 8;
-         blocks != 0; blocks &= blocks - 1) {
-        const std::uint64_t b = std::uint64_t{wordsPerBlock} * static_cast<unsigned>(std::countr_zero(blocks));
-        if (b >= whole) break;
+    const std::uint32_t blocks =
+        laneTops(_mm256_or_si256(low.inner, low.outer)) | laneTops(_mm256_or_si256(high.inner, high.outer)) << 8;
+    // Block by block in order, not from bit to bit of the mask: on a random
+    // row every block is in reach, and the loop's end is then foreseen.
+    for (std::uint64_t b = 0; b < whole; b += wordsPerBlock) {
+        if ((blocks >> (b / wordsPerBlock) & 1) == 0) continue;
         // Most blocks in reach have no word in reach: one test, and the
         // targets apart only past it.
         const EightReach in = eightReach(m.bounds, b);
