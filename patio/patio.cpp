@@ -183,7 +183,8 @@ constexpr std::uint64_t wordsPerBlock = tilesPerBlock / 64;
 struct Row {
     std::uint64_t* words = nullptr;
     std::size_t wordCapacity = 0;
-    std::uint32_t* xBefore = nullptr;  // per block, and one past the last
+    std::uint32_t* xBefore = nullptr;       // per block, and one past the last
+    std::uint32_t* xBeforeGroup = nullptr;  // per group of blocks, in the same mapping
     std::size_t blocks = 0;
 };
 
@@ -525,7 +526,17 @@ packTiles(Row& row, Packer& packer, const unsigned char* bytes, std::size_t size
 // The block scans read the samples 16 at a time, up to 15 past the last.
 constexpr std::size_t samplePad = 16;
 
-std::size_t sampleBytes(std::size_t blocks) { return (blocks + 1 + samplePad) * sizeof(std::uint32_t); }
+// The X count before every group of 16 blocks is sampled too: the bounds
+// of a group, found from these as a block's are from its samples, leave a
+// target out of reach of every block in it, so that a large side far from
+// its targets passes over 16 blocks a lane. A scan of groups reads as far
+// past the last one as a scan of blocks, and a group more.
+constexpr std::uint64_t blocksPerGroup = 16;
+std::size_t groupSampleCount(std::size_t blocks) { return blocks / blocksPerGroup + 2 + 2 * samplePad; }
+
+std::size_t sampleBytes(std::size_t blocks) {
+    return (blocks + 1 + samplePad + groupSampleCount(blocks)) * sizeof(std::uint32_t);
+}
 
 // Samples the X count before every block once every tile is stored; the
 // padding repeats the total, as if more blocks without X followed.
@@ -539,6 +550,9 @@ std::size_t sampleBytes(std::size_t blocks) { return (blocks + 1 + samplePad) * 
         for (std::uint64_t w = 0; w < wordsPerBlock; ++w)
             total += static_cast<std::uint32_t>(std::popcount(row.words[b * wordsPerBlock + w]));
     }
+    row.xBeforeGroup = row.xBefore + blocks + 1 + samplePad;
+    for (std::size_t g = 0; g < groupSampleCount(blocks); ++g)
+        row.xBeforeGroup[g] = row.xBefore[std::min<std::size_t>(g * blocksPerGroup, blocks)];
 }
 
 // Reads the first n tiles of the row token straight into bits; the bytes
@@ -711,7 +725,7 @@ struct MediumPiece {
     std::uint64_t endBlock;   // one past the block of the last of them
 };
 
-constexpr std::uint64_t groupWords = 16 * wordsPerBlock;
+constexpr std::uint64_t groupWords = blocksPerGroup * wordsPerBlock;
 // Pieces start on groups, so a group's blocks are its own.
 static_assert(pieceSize % (64 * groupWords) == 0);
 constexpr std::uint64_t noGroup = ~std::uint64_t{0};
@@ -1082,15 +1096,34 @@ slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_
     scan.i += 64 * c;
 }
 
+// The first block from `from` on, and before `to`, with a target in reach,
+// or `to`, as the reach kernel finds it, but passing over the groups whose
+// bounds leave out both targets: blocks up to the next group's edge, then
+// groups, then the blocks of the first group in reach, and so on.
+template <ReachKernel reach>
+[[gnu::always_inline]] inline std::uint64_t
+firstBlockByGroups(const BlockReach& blocks, const BlockReach& groups, std::uint64_t from, std::uint64_t to) {
+    for (std::uint64_t b = from;;) {
+        const std::uint64_t edge = std::min((b / blocksPerGroup + 1) * blocksPerGroup, to);
+        const std::uint64_t found = reach(blocks, b, edge);
+        if (found < edge || edge == to) return found;
+        const std::uint64_t group = reach(groups, edge / blocksPerGroup, (to + blocksPerGroup - 1) / blocksPerGroup);
+        b = std::min(group * blocksPerGroup, to);
+        if (b == to) return to;
+    }
+}
+
 // Passes over the blocks before `stop` in which no target is in reach, to
 // the start of the first that has one, where the counts are taken anew;
 // false when there is none before `stop`, and the scan is at `stop`.
 template <ReachKernel reach>
 [[gnu::always_inline]] inline bool skipBlocks(const Row& row, SideScan& scan, std::uint64_t stop) {
-    const BlockReach bounds = boundsOver(row.xBefore, tilesPerBlock, scan.area, scan.inner, scan.outer);
+    const BlockReach blocks = boundsOver(row.xBefore, tilesPerBlock, scan.area, scan.inner, scan.outer);
+    const BlockReach groups =
+        boundsOver(row.xBeforeGroup, tilesPerBlock * blocksPerGroup, scan.area, scan.inner, scan.outer);
     const std::uint64_t from = scan.i / tilesPerBlock;
     const std::uint64_t to = std::min(scan.last / tilesPerBlock + 1, stop / tilesPerBlock);
-    const std::uint64_t found = reach(bounds, from, to);
+    const std::uint64_t found = firstBlockByGroups<reach>(blocks, groups, from, to);
     if (found > from) {
         scan.i = std::min(found * tilesPerBlock, scan.last + 1);
         if (finished(scan)) return false;
