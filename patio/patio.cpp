@@ -723,6 +723,7 @@ struct MediumPiece {
     std::uint64_t offsets;    // in the piece, 1 to pieceSize
     std::uint64_t wordCount;  // the words that hold them
     std::uint64_t endBlock;   // one past the block of the last of them
+    BlockReach blocks;        // the block bounds, over the whole row
 };
 
 constexpr std::uint64_t groupWords = blocksPerGroup * wordsPerBlock;
@@ -730,22 +731,25 @@ constexpr std::uint64_t groupWords = blocksPerGroup * wordsPerBlock;
 static_assert(pieceSize % (64 * groupWords) == 0);
 constexpr std::uint64_t noGroup = ~std::uint64_t{0};
 
-MediumPiece mediumPiece(std::int64_t side, std::uint64_t from, std::uint64_t tiles) {
+MediumPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, std::uint64_t tiles) {
     const auto area = static_cast<std::uint64_t>(side * side);
     const std::uint64_t offsets = std::min(tiles - area + 1 - from, std::uint64_t{pieceSize});
     const std::uint64_t wordCount = (offsets + 63) / 64;
-    return MediumPiece{area,    innerSize(side), outerSize(side),
-                       offsets, wordCount,       (from / 64 + wordCount - 1) / wordsPerBlock + 1};
+    return MediumPiece{area,
+                       innerSize(side),
+                       outerSize(side),
+                       offsets,
+                       wordCount,
+                       (from / 64 + wordCount - 1) / wordsPerBlock + 1,
+                       boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side))};
 }
 
 // The first group from word g on with a block whose bounds reach a
 // target, or noGroup.
 template <ReachKernel reach>
-[[gnu::always_inline]] inline std::uint64_t
-nextGroup(const Row& row, const MediumPiece& p, std::uint64_t from, std::uint64_t g) {
+[[gnu::always_inline]] inline std::uint64_t nextGroup(const MediumPiece& p, std::uint64_t from, std::uint64_t g) {
     if (g >= p.wordCount) return noGroup;
-    const BlockReach blocks = boundsOver(row.xBefore, tilesPerBlock, p.area, p.inner, p.outer);
-    const std::uint64_t found = reach(blocks, (from / 64 + g) / wordsPerBlock, p.endBlock);
+    const std::uint64_t found = reach(p.blocks, (from / 64 + g) / wordsPerBlock, p.endBlock);
     if (found == p.endBlock) return noGroup;
     return (found * wordsPerBlock - from / 64) / groupWords * groupWords;
 }
@@ -755,15 +759,14 @@ nextGroup(const Row& row, const MediumPiece& p, std::uint64_t from, std::uint64_
 // the sides whose block bounds leave out every block, so that these need
 // no block scan.
 template <ReachKernel reach>
-[[gnu::always_inline]] inline std::uint64_t
-firstGroup(const Row& row, const Walk& walk, const MediumPiece& p, std::uint64_t from) {
+[[gnu::always_inline]] inline std::uint64_t firstGroup(const Walk& walk, const MediumPiece& p, std::uint64_t from) {
     constexpr std::uint64_t nodeWords = (std::uint64_t{1} << walkShift) / 64;
     static_assert(pieceSize % (std::uint64_t{1} << walkShift) == 0);
     std::uint64_t g = 0;
     while (g < p.wordCount && walkLeavesOut(walk, p.area, p.inner, p.outer, 0, from + 64 * g,
                                             std::min(from + 64 * (g + nodeWords), from + p.offsets)))
         g += nodeWords;
-    return nextGroup<reach>(row, p, from, g);
+    return nextGroup<reach>(p, from, g);
 }
 
 // The medium sides of the piece from `from`, whose X counts before words
@@ -786,8 +789,8 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
     std::uint64_t groups = 0;
     for (std::int64_t side = largestSmallSide + 1; side <= lastSide; ++side) {
         const auto at = static_cast<std::size_t>(side);
-        pieces[at] = mediumPiece(side, from, tiles);
-        next[at] = firstGroup<reach>(row, walk, pieces[at], from);
+        pieces[at] = mediumPiece(row, side, from, tiles);
+        next[at] = firstGroup<reach>(walk, pieces[at], from);
         groups = std::max(groups, pieces[at].wordCount);
     }
     std::uint64_t count = 0;
@@ -800,12 +803,12 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             BlockReach bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
             bounds.starts += g;
             bounds.ends += g;
-            BlockReach blocks = boundsOver(row.xBefore, tilesPerBlock, p.area, p.inner, p.outer);
+            BlockReach blocks = p.blocks;
             blocks.starts += (from / 64 + g) / wordsPerBlock;
             blocks.ends += (from / 64 + g) / wordsPerBlock;
             count += medium(MediumSide{counts + 64 * g, bounds, blocks, p.area, inGroup,
                                        g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64});
-            next[at] = nextGroup<reach>(row, p, from, g + groupWords);
+            next[at] = nextGroup<reach>(p, from, g + groupWords);
         }
     }
     return count;
