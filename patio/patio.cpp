@@ -1557,6 +1557,65 @@ smallAvx2(const unsigned char* counts, std::size_t offsets, std::size_t area, in
     return found;
 }
 
+// One small side's matches over 32 offsets, taken from their lanes'
+// bytes: a compare sets a lane to -1. No count equals both targets, so
+// the two compares add up to the matches. Sides 3 and 4 hold at most 16
+// tiles, so one shuffle of a table of their targets' lanes looks them up.
+template <int side>
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) __m256i
+tallySideAvx2(const unsigned char* at, __m256i start, __m256i tally) {
+    constexpr int inner = (side - 2) * (side - 2);
+    constexpr int outer = 4 * side - 4;
+    const __m256i x = _mm256_sub_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + static_cast<std::size_t>(side * side))), start);
+    if constexpr (side * side <= 16) {
+        // A count of 16 looks up lane 0, which is no target.
+        alignas(32) static constexpr std::array<char, 32> lanes = [] {
+            std::array<char, 32> l{};
+            for (std::size_t k = 0; k < l.size(); ++k)
+                if (k % 16 == inner || k % 16 == outer) l[k] = -1;
+            return l;
+        }();
+        return _mm256_sub_epi8(
+            tally, _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.data())), x));
+    }
+    tally = _mm256_sub_epi8(tally, _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(inner))));
+    return _mm256_sub_epi8(tally, _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(outer))));
+}
+
+// The sides first + k over `steps` steps of 32 offsets. A group's targets
+// and tables stay in registers through the loop: all 13 sides' do not fit
+// in 16, and loading them at every step made the loads the bound.
+template <int first, int... k>
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) __m256i
+tallyGroupAvx2(const unsigned char* at, std::size_t steps, __m256i tally, std::integer_sequence<int, k...> /*sides*/) {
+    for (std::size_t step = 0; step < steps; ++step, at += 32) {
+        const __m256i start = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        ((tally = tallySideAvx2<first + k>(at, start, tally)), ...);
+    }
+    return tally;
+}
+
+// AVX2, every small side over 512 offsets at a time, in three groups of
+// sides. A lane's byte gains at most 13 a step, 208 over the 16 steps
+// before it is emptied into the total.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
+smallSidesAvx2(const unsigned char* counts, std::size_t offsets) {
+    static_assert(largestSmallSide == 15);
+    std::uint64_t found = 0;
+    for (std::size_t t = 0; t < offsets; t += 512) {
+        const std::size_t steps = std::min<std::size_t>(16, (offsets - t) / 32);
+        __m256i tally =
+            tallyGroupAvx2<3>(counts + t, steps, _mm256_setzero_si256(), std::make_integer_sequence<int, 5>{});
+        tally = tallyGroupAvx2<8>(counts + t, steps, tally, std::make_integer_sequence<int, 4>{});
+        tally = tallyGroupAvx2<12>(counts + t, steps, tally, std::make_integer_sequence<int, 4>{});
+        const __m256i sums = _mm256_sad_epu8(tally, _mm256_setzero_si256());
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        found += static_cast<std::uint64_t>(_mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1));
+    }
+    return found;
+}
+
 // The offsets of a word from the table at `at`: bit k is set where the
 // window at offset k holds `target` X tiles, modulo 256; 32 at a time.
 [[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
@@ -1855,8 +1914,8 @@ countAvx512(const Row& row, std::int64_t n) {
 // AVX512_EXCL_STOP
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, eachSmallSide<smallAvx2>, mediumAvx2,
-                         bytePrefixCountsSse2>(row, n);
+    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, smallSidesAvx2, mediumAvx2, bytePrefixCountsSse2>(
+        row, n);
 }
 
 __attribute__((target("popcnt"), flatten)) std::int64_t countPopcount(const Row& row, std::int64_t n) {
