@@ -1869,6 +1869,44 @@ bytePrefixCountsAvx512(const Row& row, std::uint64_t from, std::size_t size, uns
 }
 // AVX512_EXCL_STOP
 
+// AVX2, 64 offsets at a time: each bit of a word spread to a byte of 0
+// or -1, summed within each 128-bit lane, and each lane's count started
+// from the X tiles before it, which the word's popcounts give.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) void
+bytePrefixCountsAvx2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+    const std::uint64_t* words = row.words + from / 64;
+    const __m256i lowBytes = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
+                                              3, 3, 3, 3, 3, 3, 3);
+    const __m256i highBytes = _mm256_add_epi8(lowBytes, _mm256_set1_epi8(4));
+    const __m256i eachBit = _mm256_set1_epi64x(static_cast<std::int64_t>(0x8040201008040201));
+    unsigned before = 0;
+    for (std::size_t t = 0; t < size; t += 64, ++words) {
+        const std::uint64_t w = *words;
+        const __m256i all = _mm256_set1_epi64x(static_cast<std::int64_t>(w));
+        const __m256i low = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, lowBytes), eachBit), eachBit);
+        const __m256i high = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, highBytes), eachBit), eachBit);
+        // Minus the X count through each byte of its lane.
+        __m256i lowSum = _mm256_add_epi8(low, _mm256_slli_si256(low, 1));
+        __m256i highSum = _mm256_add_epi8(high, _mm256_slli_si256(high, 1));
+        lowSum = _mm256_add_epi8(lowSum, _mm256_slli_si256(lowSum, 2));
+        highSum = _mm256_add_epi8(highSum, _mm256_slli_si256(highSum, 2));
+        lowSum = _mm256_add_epi8(lowSum, _mm256_slli_si256(lowSum, 4));
+        highSum = _mm256_add_epi8(highSum, _mm256_slli_si256(highSum, 4));
+        lowSum = _mm256_add_epi8(lowSum, _mm256_slli_si256(lowSum, 8));
+        highSum = _mm256_add_epi8(highSum, _mm256_slli_si256(highSum, 8));
+        const auto lane = [before](std::uint64_t bits) {
+            return _mm_set1_epi8(static_cast<char>(before + static_cast<unsigned>(std::popcount(bits))));
+        };
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(counts + t),
+            _mm256_sub_epi8(_mm256_setr_m128i(lane(0), lane(w & 0xFFFF)), _mm256_sub_epi8(lowSum, low)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + t + 32),
+                            _mm256_sub_epi8(_mm256_setr_m128i(lane(w & 0xFFFFFFFF), lane(w & 0xFFFFFFFFFFFF)),
+                                            _mm256_sub_epi8(highSum, high)));
+        before += static_cast<unsigned>(std::popcount(w));
+    }
+}
+
 // SSE2, 16 offsets at a time, from the bytes of the words.
 void bytePrefixCountsSse2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
     const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
@@ -1914,7 +1952,7 @@ countAvx512(const Row& row, std::int64_t n) {
 // AVX512_EXCL_STOP
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, smallSidesAvx2, mediumAvx2, bytePrefixCountsSse2>(
+    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, smallSidesAvx2, mediumAvx2, bytePrefixCountsAvx2>(
         row, n);
 }
 
