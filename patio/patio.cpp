@@ -744,6 +744,100 @@ MediumPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, s
                        boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side))};
 }
 
+// The walk of a piece against its own mix, at the grain of words: with D
+// X tiles in its first K = pieceWords words (fewer at the row's end, where
+// the count repeats), u(i) = K·(C(i) - W[0]) - D·i/64, from the piece's
+// first tile, and a window of `area` at offset i holds c X tiles with
+// 64K·c = D·area + 64·(u(i + area) - u(i)). Between the counts before two
+// words k and k + 1, u stays within min(D, 64K - D) of the lesser and the
+// greater of u_k = K·(W[k] - W[0]) - D·k and u_{k+1}, as the walk of the
+// whole row does between samples. The least and the most of u over a run
+// of words then bound the count of every window of a group of a medium
+// side, and on a row of even mix they leave out the sides from about 20 to
+// 40, which the block bounds, three blocks wide, leave in. The slope is
+// the piece's own, so a row whose mix changes from piece to piece loses
+// little. A piece's words hold fewer than 2^18 X tiles and K = 2^11, so
+// |u_k| < 2^29. Larger sides than largestMixSide are left out of reach by
+// the block bounds on such a row, and on others the walk of a group
+// leaves out few of them, so the walk is only taken as far as this side's
+// windows reach.
+constexpr std::int64_t largestMixSide = 40;
+constexpr unsigned mixLevels = 5;  // runs up to 31 blocks of 8 samples
+constexpr std::size_t mixWords =
+    (pieceWords + largestMixSide * largestMixSide / 64 + 2 + wordsPerBlock - 1) / wordsPerBlock * wordsPerBlock;
+constexpr std::size_t mixBlocks = mixWords / wordsPerBlock;
+static_assert(mixWords <= pieceWords + wordPad);
+
+struct PieceMix {
+    std::int64_t d = 0;
+    std::int64_t slack = 0;
+    alignas(32) std::array<std::int32_t, mixWords> u;
+    // least[l][j]: the least u_k over the samples 8j to 8(j + 2^l) - 1.
+    std::array<std::array<std::int32_t, mixBlocks>, mixLevels> least;
+    std::array<std::array<std::int32_t, mixBlocks>, mixLevels> most;
+};
+
+constexpr std::int64_t mixK = pieceWords;
+
+// From the word counts of a piece, of which `filled` are set.
+void pieceMix(const std::uint32_t* words, std::uint64_t filled, PieceMix& mix) {
+    filled = std::min<std::uint64_t>(filled, mixWords);
+    const auto d = static_cast<std::int32_t>(words[std::min<std::uint64_t>(mixK, filled - 1)] - words[0]);
+    mix.d = d;
+    mix.slack = std::min<std::int64_t>(d, 64 * mixK - d);
+    for (std::uint64_t w = 0; w < filled; ++w)
+        mix.u[w] = static_cast<std::int32_t>((words[w] - words[0]) * mixK) - d * static_cast<std::int32_t>(w);
+    const std::uint64_t blocks = filled / wordsPerBlock;
+    for (std::uint64_t j = 0; j < blocks; ++j) {
+        std::int32_t least = mix.u[wordsPerBlock * j];
+        std::int32_t most = least;
+        for (std::uint64_t w = 1; w < wordsPerBlock; ++w) {
+            least = std::min(least, mix.u[wordsPerBlock * j + w]);
+            most = std::max(most, mix.u[wordsPerBlock * j + w]);
+        }
+        mix.least[0][j] = least;
+        mix.most[0][j] = most;
+    }
+    for (unsigned l = 1; l < mixLevels; ++l) {
+        const std::uint64_t half = std::uint64_t{1} << (l - 1);
+        for (std::uint64_t j = 0; j + 2 * half <= blocks; ++j) {
+            mix.least[l][j] = std::min(mix.least[l - 1][j], mix.least[l - 1][j + half]);
+            mix.most[l][j] = std::max(mix.most[l - 1][j], mix.most[l - 1][j + half]);
+        }
+    }
+}
+
+struct MixRange {
+    std::int64_t least;
+    std::int64_t most;
+};
+
+// The least and the most of u over the samples a to b, both in, by two
+// runs of 2^l blocks that cover them.
+MixRange mixOver(const PieceMix& mix, std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t first = a / wordsPerBlock;
+    const std::uint64_t last = b / wordsPerBlock;
+    const auto l = static_cast<unsigned>(std::bit_width(last - first + 1) - 1);
+    const std::uint64_t second = last + 1 - (std::uint64_t{1} << l);
+    return MixRange{std::min(mix.least[l][first], mix.least[l][second]),
+                    std::max(mix.most[l][first], mix.most[l][second])};
+}
+
+// Whether the piece's walk leaves a target in reach of some offset of the
+// words a to b - 1 of a side: the offsets lie between the samples a and b,
+// their windows' ends between a + q and b + q + 1.
+bool mixReaches(const PieceMix& mix, const MediumPiece& p, std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t q = p.area / 64;
+    const MixRange starts = mixOver(mix, a, b);
+    const MixRange ends = mixOver(mix, a + q, b + q + 1);
+    const std::int64_t fromArea = mix.d * static_cast<std::int64_t>(p.area);
+    const std::int64_t least = fromArea + 64 * (ends.least - starts.most - 2 * mix.slack);
+    const std::int64_t most = fromArea + 64 * (ends.most - starts.least + 2 * mix.slack);
+    const std::int64_t inner = 64 * mixK * p.inner;
+    const std::int64_t outer = 64 * mixK * p.outer;
+    return (least <= inner && inner <= most) || (least <= outer && outer <= most);
+}
+
 // The first group from word g on with a block whose bounds reach a
 // target, or noGroup.
 template <ReachKernel reach>
@@ -779,7 +873,7 @@ template <ReachKernel reach>
 template <ReachKernel reach, MediumKernel medium>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* words,
-                 std::uint64_t from, std::uint64_t tiles) {
+                 const PieceMix& mix, std::uint64_t from, std::uint64_t tiles) {
     // The sides with an offset in the piece; from is below tiles.
     std::int64_t lastSide = largestSmallSide;
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
@@ -800,6 +894,8 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             if (next[at] != g) continue;
             const MediumPiece& p = pieces[at];
             const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
+            next[at] = nextGroup<reach>(p, from, g + groupWords);
+            if (side <= largestMixSide && !mixReaches(mix, p, g, g + inGroup)) continue;
             BlockReach bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
             bounds.starts += g;
             bounds.ends += g;
@@ -808,7 +904,6 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             blocks.ends += (from / 64 + g) / wordsPerBlock;
             count += medium(MediumSide{counts + 64 * g, bounds, blocks, p.area, inGroup,
                                        g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64});
-            next[at] = nextGroup<reach>(p, from, g + groupWords);
         }
     }
     return count;
@@ -823,6 +918,7 @@ template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, Med
     // About 200 KiB, kept out of the stack, whose limit may be small.
     alignas(64) static unsigned char counts[pieceSize + piecePad];
     alignas(64) static std::uint32_t words[pieceWords + wordPad];
+    static PieceMix mix;
     const auto tiles = static_cast<std::uint64_t>(n);
     std::uint64_t count = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
@@ -835,9 +931,10 @@ template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, Med
         count += countSmallSides<small, smallSides>(counts, from, end, tiles);
         constexpr auto firstMediumArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
         if (from + firstMediumArea > tiles) continue;
-        wordPrefixCounts(row, from / 64, std::min<std::uint64_t>(pieceWords + wordPad, (tiles - from) / 64 + 40),
-                         words);
-        count += countMediumSides<reach, medium>(row, walk, counts, words, from, tiles);
+        const std::uint64_t filled = std::min<std::uint64_t>(pieceWords + wordPad, (tiles - from) / 64 + 40);
+        wordPrefixCounts(row, from / 64, filled, words);
+        pieceMix(words, filled, mix);
+        count += countMediumSides<reach, medium>(row, walk, counts, words, mix, from, tiles);
     }
     return static_cast<std::int64_t>(count);
 }
