@@ -208,9 +208,13 @@ void* mapPages(void* old, std::size_t oldBytes, std::size_t bytes) {
     return at;
 }
 
+// No mapping below a large page can hold one, and a short row's start is
+// most of its run, so those go without the first hint's call.
+constexpr std::size_t largePage = std::size_t{1} << 21;
+
 void* mapBytes(void* old, std::size_t oldBytes, std::size_t bytes) {
     void* at = mapPages(old, oldBytes, bytes);
-    ::madvise(at, bytes, MADV_HUGEPAGE);
+    if (bytes >= largePage) ::madvise(at, bytes, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t filled = oldBytes / page * page;
@@ -769,9 +773,9 @@ constexpr std::size_t mixBlocks = mixWords / wordsPerBlock;
 static_assert(mixWords <= pieceWords + wordPad);
 
 struct PieceMix {
+    bool built = false;
     std::int64_t d = 0;
     std::int64_t slack = 0;
-    alignas(32) std::array<std::int32_t, mixWords> u;
     // least[l][j]: the least u_k over the samples 8j to 8(j + 2^l) - 1.
     std::array<std::array<std::int32_t, mixBlocks>, mixLevels> least;
     std::array<std::array<std::int32_t, mixBlocks>, mixLevels> most;
@@ -779,28 +783,31 @@ struct PieceMix {
 
 constexpr std::int64_t mixK = pieceWords;
 
-// From the word counts of a piece, of which `filled` are set.
+// From the word counts of a piece, of which `filled` are set. Only a piece
+// with all of the words is worth it, and a short row, whose start is most
+// of its run, then touches none of this.
 void pieceMix(const std::uint32_t* words, std::uint64_t filled, PieceMix& mix) {
-    filled = std::min<std::uint64_t>(filled, mixWords);
+    mix.built = filled >= mixWords;
+    if (!mix.built) return;
     const auto d = static_cast<std::int32_t>(words[std::min<std::uint64_t>(mixK, filled - 1)] - words[0]);
     mix.d = d;
     mix.slack = std::min<std::int64_t>(d, 64 * mixK - d);
-    for (std::uint64_t w = 0; w < filled; ++w)
-        mix.u[w] = static_cast<std::int32_t>((words[w] - words[0]) * mixK) - d * static_cast<std::int32_t>(w);
-    const std::uint64_t blocks = filled / wordsPerBlock;
-    for (std::uint64_t j = 0; j < blocks; ++j) {
-        std::int32_t least = mix.u[wordsPerBlock * j];
+    const auto u = [&](std::uint64_t w) {
+        return static_cast<std::int32_t>((words[w] - words[0]) * mixK) - d * static_cast<std::int32_t>(w);
+    };
+    for (std::uint64_t j = 0; j < mixBlocks; ++j) {
+        std::int32_t least = u(wordsPerBlock * j);
         std::int32_t most = least;
-        for (std::uint64_t w = 1; w < wordsPerBlock; ++w) {
-            least = std::min(least, mix.u[wordsPerBlock * j + w]);
-            most = std::max(most, mix.u[wordsPerBlock * j + w]);
+        for (std::uint64_t w = wordsPerBlock * j + 1; w < wordsPerBlock * (j + 1); ++w) {
+            least = std::min(least, u(w));
+            most = std::max(most, u(w));
         }
         mix.least[0][j] = least;
         mix.most[0][j] = most;
     }
     for (unsigned l = 1; l < mixLevels; ++l) {
         const std::uint64_t half = std::uint64_t{1} << (l - 1);
-        for (std::uint64_t j = 0; j + 2 * half <= blocks; ++j) {
+        for (std::uint64_t j = 0; j + 2 * half <= mixBlocks; ++j) {
             mix.least[l][j] = std::min(mix.least[l - 1][j], mix.least[l - 1][j + half]);
             mix.most[l][j] = std::max(mix.most[l - 1][j], mix.most[l - 1][j + half]);
         }
@@ -895,7 +902,7 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             const MediumPiece& p = pieces[at];
             const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
             next[at] = nextGroup<reach>(p, from, g + groupWords);
-            if (side <= largestMixSide && !mixReaches(mix, p, g, g + inGroup)) continue;
+            if (side <= largestMixSide && mix.built && !mixReaches(mix, p, g, g + inGroup)) continue;
             BlockReach bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
             bounds.starts += g;
             bounds.ends += g;
@@ -992,11 +999,13 @@ struct SideScan {
     std::int32_t outer = 0;
     std::uint64_t last = 0;  // the last offset
     std::uint64_t i = 0;
-    std::int64_t xStart = 0;
-    std::int64_t xEnd = 0;
+    // X counts, at most n, below 2^31; narrow as inner and outer are.
+    std::int32_t xStart = 0;
+    std::int32_t xEnd = 0;
     std::int64_t count = 0;
-    double jumpScale = 0;   // jumpDistance per tile of the rarer kind
-    double boundScale = 0;  // boundDistance per tile of the rarer kind
+    // Narrow too: these only choose between ways of going on, each exact.
+    float jumpScale = 0;   // jumpDistance per tile of the rarer kind
+    float boundScale = 0;  // boundDistance per tile of the rarer kind
     // Narrow, so that the scan keeps its size: no share needs more digits.
     float jumpShare = firstJumpShare;
     // The level-0 walk node from which the walk is tried again; the one
@@ -1011,8 +1020,8 @@ SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
     scan.outer = static_cast<std::int32_t>(outerSize(side));
     scan.last = static_cast<std::uint64_t>(n) - scan.area;
     scan.xEnd = prefixAt(row, scan.area).xCount;
-    scan.jumpScale = jumpFrom / (firstJumpShare * static_cast<double>(scan.area));
-    scan.boundScale = boundWidth / static_cast<double>(scan.area);
+    scan.jumpScale = static_cast<float>(jumpFrom / (firstJumpShare * static_cast<double>(scan.area)));
+    scan.boundScale = static_cast<float>(boundWidth / static_cast<double>(scan.area));
     return scan;
 }
 
@@ -1027,13 +1036,13 @@ double rarerPlusOne(const SideScan& scan) {
 // The distance from the nearer target from which a jump pays: where a
 // jump of the first share reaches jumpFrom offsets. It is at least 1.
 std::int64_t jumpDistance(const SideScan& scan) {
-    return static_cast<std::int64_t>(rarerPlusOne(scan) * scan.jumpScale) + 1;
+    return static_cast<std::int64_t>(rarerPlusOne(scan) * double{scan.jumpScale}) + 1;
 }
 
 // The distance from the nearer target from which the block bounds likely
 // leave it out of reach.
 std::int64_t boundDistance(const SideScan& scan) {
-    return static_cast<std::int64_t>(rarerPlusOne(scan) * scan.boundScale) + 8;
+    return static_cast<std::int64_t>(rarerPlusOne(scan) * double{scan.boundScale}) + 8;
 }
 
 // How far the window's X count is from the targets: `up` to the nearer one
@@ -1098,8 +1107,8 @@ Distances distances(const SideScan& scan) {
     scan.jumpShare = static_cast<float>(std::min(mostJumpShare, double{scan.jumpShare} + jumpShareStep));
     // Offsets i .. i + k cannot match; i + k is the next to look at, or past the last.
     scan.i += scan.i + k == scan.last ? k + 1 : k;
-    scan.xStart = xs;
-    scan.xEnd = xe;
+    scan.xStart = static_cast<std::int32_t>(xs);
+    scan.xEnd = static_cast<std::int32_t>(xe);
     // The next jump is likely as long: fetch where it would land, so that it does not
     // wait on memory.
     prefetchPrefix(row, scan.i + k);
@@ -1134,7 +1143,7 @@ bool walkSide(const Row& row, const Walk& walk, SideScan& scan) {
     scan.i = at;
     if (finished(scan)) return true;
     // Nodes begin on blocks, where the prefix count is a sample.
-    scan.xStart = row.xBefore[at / tilesPerBlock];
+    scan.xStart = static_cast<std::int32_t>(row.xBefore[at / tilesPerBlock]);
     scan.xEnd = prefixAt(row, at + scan.area).xCount;
     return true;
 }
@@ -1191,8 +1200,8 @@ slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_
         done = std::min(std::abs(a), std::abs(b)) >= slideWithin;
     }
     scan.count += count;
-    scan.xStart += leftX;
-    scan.xEnd += entered;
+    scan.xStart = static_cast<std::int32_t>(scan.xStart + leftX);
+    scan.xEnd = static_cast<std::int32_t>(scan.xEnd + entered);
     scan.i += 64 * c;
 }
 
@@ -2378,11 +2387,13 @@ struct Instance {
 };
 
 Instance readInstance() {
-    // Mapped plainly: a short row touches a page or two of the buffer.
-    Input in{STDIN_FILENO, 0, 0, static_cast<unsigned char*>(mapPages(nullptr, 0, blockSize))};
+    // A short row touches a page or two of the buffer; a long one fills it,
+    // and its pages are given back for the count. The call is a hint.
+    alignas(4096) static unsigned char buffer[blockSize];
+    Input in{STDIN_FILENO, 0, 0, buffer};
     const std::int64_t n = readN(in);
     Instance instance{n, readRow(in, n)};
-    ::munmap(in.buf, blockSize);
+    if (static_cast<std::uint64_t>(n) >= blockSize) ::madvise(buffer, blockSize, MADV_DONTNEED);
     return instance;
 }
 
@@ -2407,7 +2418,6 @@ int main() {
     std::set_new_handler(outOfMemory);
     const auto [n, row] = readInstance();
     writeCount(countFrames(row, n));
-    ::munmap(row.words, row.wordCapacity * sizeof(std::uint64_t));
-    ::munmap(row.xBefore, sampleBytes(row.blocks));
+    // The row's mappings go with the process.
     return 0;
 }
