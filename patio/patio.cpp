@@ -1737,45 +1737,52 @@ wordMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
 }
 
 // AVX2, a medium side over the blocks of its words that the block bounds
-// leave in reach, 8 words a step: the word bounds of all 8 at once, then
-// the 64 offsets of each word in reach of a target compared with it. The
-// last word, which may have fewer offsets, is counted apart.
+// leave in reach: the word bounds of 8 words a block, gathered into masks
+// of the words in reach of each target for the whole group, then the 64
+// offsets of each word in reach compared with its target. Gathering
+// first keeps the branches to one loop a mask: on rows where a word or
+// two of most blocks is in reach, a test a block went the wrong way
+// about every other block. The last word, which may have fewer offsets,
+// is counted apart.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const MediumSide& m) {
-    const __m256i inner8 = _mm256_set1_epi8(static_cast<char>(m.bounds.inner));
-    const __m256i outer8 = _mm256_set1_epi8(static_cast<char>(m.bounds.outer));
+    const auto innerByte = static_cast<char>(m.bounds.inner);
+    const auto outerByte = static_cast<char>(m.bounds.outer);
     const std::uint64_t whole = m.words - 1;
-    std::uint64_t found = 0;
-    // At most 16 blocks, as a group holds.
+    // At most 16 blocks, as a group holds; those past the whole words left out.
     const EightReach low = eightReach(m.blocks, 0);
     const EightReach high = eightReach(m.blocks, 8);
-    const std::uint32_t blocks =
+    std::uint32_t blocks =
         laneTops(_mm256_or_si256(low.inner, low.outer)) | laneTops(_mm256_or_si256(high.inner, high.outer)) << 8;
-    // Block by block in order, not from bit to bit of the mask: on a random
-    // row every block is in reach, and the loop's end is then foreseen.
-    for (std::uint64_t b = 0; b < whole; b += wordsPerBlock) {
-        if ((blocks >> (b / wordsPerBlock) & 1) == 0) continue;
-        // Most blocks in reach have no word in reach: one test, and the
-        // targets apart only past it.
-        const EightReach in = eightReach(m.bounds, b);
-        std::uint32_t words = laneTops(_mm256_or_si256(in.inner, in.outer));
-        if (whole - b < 8) words = _bzhi_u32(words, static_cast<unsigned>(whole - b));
-        if (words == 0) continue;
-        const std::uint32_t innerIn = laneTops(in.inner);
-        const std::uint32_t outerIn = laneTops(in.outer);
-        for (; words != 0; words &= words - 1) {
+    blocks = _bzhi_u32(blocks, static_cast<unsigned>((whole + wordsPerBlock - 1) / wordsPerBlock));
+    std::array<std::uint64_t, 2> inner{};
+    std::array<std::uint64_t, 2> outer{};
+    for (; blocks != 0; blocks &= blocks - 1) {
+        const auto b = static_cast<unsigned>(std::countr_zero(blocks));
+        const EightReach in = eightReach(m.bounds, std::uint64_t{wordsPerBlock} * b);
+        inner[b / 8] |= std::uint64_t{laneTops(in.inner)} << (8 * (b % 8));
+        outer[b / 8] |= std::uint64_t{laneTops(in.outer)} << (8 * (b % 8));
+    }
+    std::uint64_t found = 0;
+    for (std::uint64_t half = 0; half < 2 && 64 * half < whole; ++half) {
+        const auto valid = static_cast<unsigned>(std::min<std::uint64_t>(64, whole - 64 * half));
+        const std::uint64_t innerIn = _bzhi_u64(inner[half], valid);
+        const std::uint64_t outerIn = _bzhi_u64(outer[half], valid);
+        for (std::uint64_t words = innerIn | outerIn; words != 0; words &= words - 1) {
             const auto k = static_cast<unsigned>(std::countr_zero(words));
-            const unsigned char* at = m.counts + 64 * (b + k);
-            const std::uint64_t hit = ((innerIn >> k & 1) != 0 ? wordMatchesAvx2(at, m.area, inner8) : 0) |
-                                      ((outerIn >> k & 1) != 0 ? wordMatchesAvx2(at, m.area, outer8) : 0);
-            found += static_cast<std::uint64_t>(std::popcount(hit));
+            const unsigned char* at = m.counts + 64 * (64 * half + k);
+            // No word reaches both targets: a word's bounds reach a target
+            // only if their top is at most 128 above it, and a medium
+            // side's targets are at least 16^2 - 8·16 + 8 = 136 apart.
+            const char target = (innerIn >> k & 1) != 0 ? innerByte : outerByte;
+            found += static_cast<std::uint64_t>(std::popcount(wordMatchesAvx2(at, m.area, _mm256_set1_epi8(target))));
         }
     }
     const bool innerLast = reaches(m.bounds, whole, m.bounds.inner);
     const bool outerLast = reaches(m.bounds, whole, m.bounds.outer);
     if (innerLast || outerLast) {
         const unsigned char* at = m.counts + 64 * whole;
-        const std::uint64_t hit = (innerLast ? wordMatchesAvx2(at, m.area, inner8) : 0) |
-                                  (outerLast ? wordMatchesAvx2(at, m.area, outer8) : 0);
+        const std::uint64_t hit = (innerLast ? wordMatchesAvx2(at, m.area, _mm256_set1_epi8(innerByte)) : 0) |
+                                  (outerLast ? wordMatchesAvx2(at, m.area, _mm256_set1_epi8(outerByte)) : 0);
         found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(m.lastLength))));
     }
     return found;
