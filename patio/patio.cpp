@@ -105,8 +105,8 @@ void outOfMemory() { fail("out of memory"); }
 // ---- input ---------------------------------------------------------------
 
 // The buffer is left unfilled until read, as clearing it would cost as
-// much as a short run, and it is given back once the row is read, before
-// the count needs its memory.
+// much as a short run, and a long row's is given back once the row is
+// read, before the count needs its memory.
 struct Input {
     int fd = STDIN_FILENO;
     std::size_t pos = 0;
@@ -2393,14 +2393,24 @@ struct Instance {
     Row row;
 };
 
+// Gives back the whole pages within `bytes` from `at`; a hint, as the
+// pages would come back zeroed if touched again.
+void givePagesBack(unsigned char* at, std::size_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(at) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(at) + bytes) / page * page;
+    if (from < to) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 Instance readInstance() {
-    // A short row touches a page or two of the buffer; a long one fills it,
-    // and its pages are given back for the count. The call is a hint.
-    alignas(4096) static unsigned char buffer[blockSize];
+    // Static, so that a short row, whose start is most of its run, asks
+    // for no mapping: it touches a page or two of the buffer. A long row
+    // fills it, and its pages are given back for the count.
+    alignas(64) static unsigned char buffer[blockSize];
     Input in{STDIN_FILENO, 0, 0, buffer};
     const std::int64_t n = readN(in);
     Instance instance{n, readRow(in, n)};
-    if (static_cast<std::uint64_t>(n) >= blockSize) ::madvise(buffer, blockSize, MADV_DONTNEED);
+    if (static_cast<std::uint64_t>(n) >= blockSize) givePagesBack(buffer, blockSize);
     return instance;
 }
 
