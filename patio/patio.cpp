@@ -748,23 +748,22 @@ MediumPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, s
                        boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side))};
 }
 
-// The walk of a piece against its own mix, at the grain of words: with D
-// X tiles in its first K = pieceWords words (fewer at the row's end, where
-// the count repeats), u(i) = K·(C(i) - W[0]) - D·i/64, from the piece's
-// first tile, and a window of `area` at offset i holds c X tiles with
-// 64K·c = D·area + 64·(u(i + area) - u(i)). Between the counts before two
-// words k and k + 1, u stays within min(D, 64K - D) of the lesser and the
-// greater of u_k = K·(W[k] - W[0]) - D·k and u_{k+1}, as the walk of the
-// whole row does between samples. The least and the most of u over a run
-// of words then bound the count of every window of a group of a medium
-// side, and on a row of even mix they leave out the sides from about 20 to
-// 40, which the block bounds, three blocks wide, leave in. The slope is
-// the piece's own, so a row whose mix changes from piece to piece loses
-// little. A piece's words hold fewer than 2^18 X tiles and K = 2^11, so
-// |u_k| < 2^29. Larger sides than largestMixSide are left out of reach by
-// the block bounds on such a row, and on others the walk of a group
-// leaves out few of them, so the walk is only taken as far as this side's
-// windows reach.
+// The walk of a piece against its own mix, at the grain of words: with D X
+// tiles in its first K = pieceWords words and W the X counts before its
+// words, u(i) = K·(C(i) - W[0]) - D·i/64, from the piece's first tile, and
+// a window of `area` at offset i holds c X tiles with 64K·c = D·area +
+// 64·(u(i + area) - u(i)). Between the counts before two words k and k + 1,
+// u stays within min(D, 64K - D) of the lesser and the greater of u_k =
+// K·(W[k] - W[0]) - D·k and u_{k+1}, as the walk of the whole row does
+// between samples. The least and the most of u over a run of words then
+// bound the count of every window of a group of a medium side, and on a row
+// of even mix they leave out the sides from about 20 to 40, which the block
+// bounds, three blocks wide, leave in. The slope is the piece's own, so a
+// row whose mix changes from piece to piece loses little. A piece's words
+// hold fewer than 2^18 X tiles and K = 2^11, so |u_k| < 2^29. Larger sides
+// than largestMixSide are left out of reach by the block bounds on such a
+// row, and on others the walk of a group leaves out few of them, so the
+// walk is only taken as far as this side's windows reach.
 constexpr std::int64_t largestMixSide = 40;
 constexpr unsigned mixLevels = 5;  // runs up to 31 blocks of 8 samples
 constexpr std::size_t mixWords =
@@ -789,7 +788,7 @@ constexpr std::int64_t mixK = pieceWords;
 void pieceMix(const std::uint32_t* words, std::uint64_t filled, PieceMix& mix) {
     mix.built = filled >= mixWords;
     if (!mix.built) return;
-    const auto d = static_cast<std::int32_t>(words[std::min<std::uint64_t>(mixK, filled - 1)] - words[0]);
+    const auto d = static_cast<std::int32_t>(words[mixK] - words[0]);
     mix.d = d;
     mix.slack = std::min<std::int64_t>(d, 64 * mixK - d);
     const auto u = [&](std::uint64_t w) {
@@ -824,8 +823,9 @@ struct MixRange {
 MixRange mixOver(const PieceMix& mix, std::uint64_t a, std::uint64_t b) {
     const std::uint64_t first = a / wordsPerBlock;
     const std::uint64_t last = b / wordsPerBlock;
-    const auto l = static_cast<unsigned>(std::bit_width(last - first + 1) - 1);
-    const std::uint64_t second = last + 1 - (std::uint64_t{1} << l);
+    const std::uint64_t run = std::bit_floor(last - first + 1);
+    const auto l = static_cast<unsigned>(std::countr_zero(run));
+    const std::uint64_t second = last + 1 - run;
     return MixRange{std::min(mix.least[l][first], mix.least[l][second]),
                     std::max(mix.most[l][first], mix.most[l][second])};
 }
@@ -2396,10 +2396,9 @@ struct Instance {
 // Gives back the whole pages within `bytes` from `at`; a hint, as the
 // pages would come back zeroed if touched again.
 void givePagesBack(unsigned char* at, std::size_t bytes) {
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = (reinterpret_cast<std::uintptr_t>(at) + page - 1) / page * page;
-    const auto to = (reinterpret_cast<std::uintptr_t>(at) + bytes) / page * page;
-    if (from < to) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t skip = (page - reinterpret_cast<std::uintptr_t>(at) % page) % page;
+    if (bytes >= skip + page) ::madvise(at + skip, (bytes - skip) / page * page, MADV_DONTNEED);
 }
 
 Instance readInstance() {
