@@ -813,21 +813,16 @@ void pieceMix(const std::uint32_t* words, std::uint64_t filled, PieceMix& mix) {
     }
 }
 
-struct MixRange {
-    std::int64_t least;
-    std::int64_t most;
-};
-
 // The least and the most of u over the samples a to b, both in, by two
 // runs of 2^l blocks that cover them.
-MixRange mixOver(const PieceMix& mix, std::uint64_t a, std::uint64_t b) {
+WalkRange mixOver(const PieceMix& mix, std::uint64_t a, std::uint64_t b) {
     const std::uint64_t first = a / wordsPerBlock;
     const std::uint64_t last = b / wordsPerBlock;
     const std::uint64_t run = std::bit_floor(last - first + 1);
     const auto l = static_cast<unsigned>(std::countr_zero(run));
     const std::uint64_t second = last + 1 - run;
-    return MixRange{std::min(mix.least[l][first], mix.least[l][second]),
-                    std::max(mix.most[l][first], mix.most[l][second])};
+    return WalkRange{std::min(mix.least[l][first], mix.least[l][second]),
+                     std::max(mix.most[l][first], mix.most[l][second])};
 }
 
 // Whether the piece's walk leaves a target in reach of some offset of the
@@ -835,8 +830,8 @@ MixRange mixOver(const PieceMix& mix, std::uint64_t a, std::uint64_t b) {
 // their windows' ends between a + q and b + q + 1.
 bool mixReaches(const PieceMix& mix, const MediumPiece& p, std::uint64_t a, std::uint64_t b) {
     const std::uint64_t q = p.area / 64;
-    const MixRange starts = mixOver(mix, a, b);
-    const MixRange ends = mixOver(mix, a + q, b + q + 1);
+    const WalkRange starts = mixOver(mix, a, b);
+    const WalkRange ends = mixOver(mix, a + q, b + q + 1);
     const std::int64_t fromArea = mix.d * static_cast<std::int64_t>(p.area);
     const std::int64_t least = fromArea + 64 * (ends.least - starts.most - 2 * mix.slack);
     const std::int64_t most = fromArea + 64 * (ends.most - starts.least + 2 * mix.slack);
@@ -1739,11 +1734,13 @@ wordMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
 // AVX2, a medium side over the blocks of its words that the block bounds
 // leave in reach: the word bounds of 8 words a block, gathered into masks
 // of the words in reach of each target for the whole group, then the 64
-// offsets of each word in reach compared with its target. Gathering
-// first keeps the branches to one loop a mask: on rows where a word or
-// two of most blocks is in reach, a test a block went the wrong way
-// about every other block. The last word, which may have fewer offsets,
-// is counted apart.
+// offsets of each word in reach compared with its target. No word reaches
+// both targets: a word's bounds reach a target only if their top is at most
+// 128 above it, and a medium side's targets are at least 16^2 - 8·16 + 8 =
+// 136 apart. Gathering first keeps the branches to one loop a mask: on rows
+// where a word or two of most blocks is in reach, a test a block went the
+// wrong way about every other block. The last word, which may have fewer
+// offsets, is counted apart.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const MediumSide& m) {
     const auto innerByte = static_cast<char>(m.bounds.inner);
     const auto outerByte = static_cast<char>(m.bounds.outer);
@@ -1770,19 +1767,14 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const M
         for (std::uint64_t words = innerIn | outerIn; words != 0; words &= words - 1) {
             const auto k = static_cast<unsigned>(std::countr_zero(words));
             const unsigned char* at = m.counts + 64 * (64 * half + k);
-            // No word reaches both targets: a word's bounds reach a target
-            // only if their top is at most 128 above it, and a medium
-            // side's targets are at least 16^2 - 8·16 + 8 = 136 apart.
             const char target = (innerIn >> k & 1) != 0 ? innerByte : outerByte;
             found += static_cast<std::uint64_t>(std::popcount(wordMatchesAvx2(at, m.area, _mm256_set1_epi8(target))));
         }
     }
     const bool innerLast = reaches(m.bounds, whole, m.bounds.inner);
-    const bool outerLast = reaches(m.bounds, whole, m.bounds.outer);
-    if (innerLast || outerLast) {
-        const unsigned char* at = m.counts + 64 * whole;
-        const std::uint64_t hit = (innerLast ? wordMatchesAvx2(at, m.area, _mm256_set1_epi8(innerByte)) : 0) |
-                                  (outerLast ? wordMatchesAvx2(at, m.area, _mm256_set1_epi8(outerByte)) : 0);
+    if (innerLast || reaches(m.bounds, whole, m.bounds.outer)) {
+        const std::uint64_t hit =
+            wordMatchesAvx2(m.counts + 64 * whole, m.area, _mm256_set1_epi8(innerLast ? innerByte : outerByte));
         found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(m.lastLength))));
     }
     return found;
