@@ -424,6 +424,9 @@ struct MediumSide {
     // The block bounds from the first block of the words on: a word whose
     // block they leave out of reach is out of reach itself.
     BlockReach blocks;
+    // The word counts of bounds.starts modulo 2^16, for kernels that take
+    // the word bounds 16 bits a lane; see lowWordCounts.
+    const std::uint16_t* lowStarts;
     std::size_t area;
     std::uint64_t words;
     std::uint64_t lastLength;
@@ -599,6 +602,13 @@ void wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, st
         counts[k] = x;
         if (from + k < row.wordCapacity) x += static_cast<std::uint32_t>(std::popcount(row.words[from + k]));
     }
+}
+
+// The word counts modulo 2^16. A medium side's window holds at most
+// 255^2 = 65025 tiles, so a word bound, the X count of at most 65025 + 128
+// tiles, is the difference of two of these modulo 2^16; see mediumAvx2.
+void lowWordCounts(const std::uint32_t* counts, std::uint64_t size, std::uint16_t* low) {
+    for (std::uint64_t k = 0; k < size; ++k) low[k] = static_cast<std::uint16_t>(counts[k]);
 }
 
 // The small sides of one piece, from `from` to `end`.
@@ -875,7 +885,7 @@ template <ReachKernel reach>
 template <ReachKernel reach, MediumKernel medium>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* words,
-                 const PieceMix& mix, std::uint64_t from, std::uint64_t tiles) {
+                 const std::uint16_t* lowWords, const PieceMix& mix, std::uint64_t from, std::uint64_t tiles) {
     // The sides with an offset in the piece; from is below tiles.
     std::int64_t lastSide = largestSmallSide;
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
@@ -904,7 +914,7 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             BlockReach blocks = p.blocks;
             blocks.starts += (from / 64 + g) / wordsPerBlock;
             blocks.ends += (from / 64 + g) / wordsPerBlock;
-            count += medium(MediumSide{counts + 64 * g, bounds, blocks, p.area, inGroup,
+            count += medium(MediumSide{counts + 64 * g, bounds, blocks, lowWords + g, p.area, inGroup,
                                        g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64});
         }
     }
@@ -920,6 +930,7 @@ template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, Med
     // About 200 KiB, kept out of the stack, whose limit may be small.
     alignas(64) static unsigned char counts[pieceSize + piecePad];
     alignas(64) static std::uint32_t words[pieceWords + wordPad];
+    alignas(64) static std::uint16_t lowWords[pieceWords + wordPad];
     static PieceMix mix;
     const auto tiles = static_cast<std::uint64_t>(n);
     std::uint64_t count = 0;
@@ -935,8 +946,9 @@ template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, Med
         if (from + firstMediumArea > tiles) continue;
         const std::uint64_t filled = std::min<std::uint64_t>(pieceWords + wordPad, (tiles - from) / 64 + 40);
         wordPrefixCounts(row, from / 64, filled, words);
+        lowWordCounts(words, filled, lowWords);
         pieceMix(words, filled, mix);
-        count += countMediumSides<reach, medium>(row, walk, counts, words, mix, from, tiles);
+        count += countMediumSides<reach, medium>(row, walk, counts, words, lowWords, mix, from, tiles);
     }
     return static_cast<std::int64_t>(count);
 }
@@ -1731,50 +1743,198 @@ wordMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
     return halfMatchesAvx2(at, area, target) | halfMatchesAvx2(at + 32, area, target) << 32;
 }
 
-// AVX2, a medium side over the blocks of its words that the block bounds
-// leave in reach: the word bounds of 8 words a block, gathered into masks
-// of the words in reach of each target for the whole group, then the 64
-// offsets of each word in reach compared with its target. No word reaches
-// both targets: a word's bounds reach a target only if their top is at most
-// 128 above it, and a medium side's targets are at least 16^2 - 8·16 + 8 =
-// 136 apart. Gathering first keeps the branches to one loop a mask: on rows
-// where a word or two of most blocks is in reach, a test a block went the
-// wrong way about every other block. The last word, which may have fewer
-// offsets, is counted apart.
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const MediumSide& m) {
-    const auto innerByte = static_cast<char>(m.bounds.inner);
-    const auto outerByte = static_cast<char>(m.bounds.outer);
-    const std::uint64_t whole = m.words - 1;
-    // At most 16 blocks, as a group holds; those past the whole words left out.
-    const EightReach low = eightReach(m.blocks, 0);
-    const EightReach high = eightReach(m.blocks, 8);
-    std::uint32_t blocks =
-        laneTops(_mm256_or_si256(low.inner, low.outer)) | laneTops(_mm256_or_si256(high.inner, high.outer)) << 8;
-    blocks = _bzhi_u32(blocks, static_cast<unsigned>((whole + wordsPerBlock - 1) / wordsPerBlock));
+// Which of 16 words reach `target` by their word bounds, from `lower` to
+// `upper` 16 bits a lane: one bit a word. The bounds are exact modulo 2^16
+// (see lowWordCounts), and no difference wraps: a target is at most
+// 253^2 = 64009, the bounds are at most 65153, and both slacks below 129.
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint32_t
+sixteenInReach(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m256i downSlack) {
+    const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(_mm256_sub_epi16(upper, target), upSlack),
+                                           _mm256_subs_epu16(_mm256_sub_epi16(target, lower), downSlack));
+    const __m256i in = _mm256_cmpeq_epi16(beyond, _mm256_setzero_si256());
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(in), _mm256_extracti128_si256(in, 1))));
+}
+
+// Adds 1 to the byte of each of 32 offsets from `at` whose window holds
+// `target` X tiles, modulo 256.
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) __m256i
+tallyMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target, __m256i tally) {
+    const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + area)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+    return _mm256_sub_epi8(tally, _mm256_cmpeq_epi8(x, target));
+}
+
+// A tally of the 64 offsets of words, in two halves of 32.
+struct WordTally {
+    __m256i low;
+    __m256i high;
+};
+
+// The words of `words`, bit k for the word k from `counts`, compared with
+// `target`.
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) void
+tallyWordsAvx2(const unsigned char* counts, std::size_t area, std::uint64_t words, __m256i target, WordTally& tally) {
+    for (; words != 0; words &= words - 1) {
+        const unsigned char* at = counts + 64 * static_cast<std::size_t>(std::countr_zero(words));
+        tally.low = tallyMatchesAvx2(at, area, target, tally.low);
+        tally.high = tallyMatchesAvx2(at + 32, area, target, tally.high);
+    }
+}
+
+// The words of `innerWords` and `outerWords` compared with the inner and
+// the outer target; no word is in both.
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) void
+tallyTargetsAvx2(const unsigned char* counts, const MediumSide& m, std::uint64_t innerWords, std::uint64_t outerWords,
+                 WordTally& tally) {
+    for (std::uint64_t words = innerWords | outerWords; words != 0; words &= words - 1) {
+        const auto k = static_cast<unsigned>(std::countr_zero(words));
+        const unsigned char* at = counts + std::size_t{64} * k;
+        const __m256i target =
+            _mm256_set1_epi8(static_cast<char>((innerWords >> k & 1) != 0 ? m.bounds.inner : m.bounds.outer));
+        tally.low = tallyMatchesAvx2(at, m.area, target, tally.low);
+        tally.high = tallyMatchesAvx2(at + 32, m.area, target, tally.high);
+    }
+}
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i sixteenCounts(const std::uint16_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// The 8 bits of which of 8 pairs of bits has one set.
+constexpr std::uint32_t pairsWithOne(std::uint32_t bits) {
+    bits = (bits | bits >> 1) & 0x5555;
+    bits = (bits | bits >> 1) & 0x3333;
+    bits = (bits | bits >> 2) & 0x0F0F;
+    return (bits | bits >> 4) & 0x00FF;
+}
+
+// The pairs of blocks with a block of `blocks` in, where most of those
+// pairs have both in, else 0. A pair then costs less than its two blocks
+// alone; below 6 blocks the blocks alone are as fast, and the count of
+// the pairs is left out.
+inline std::uint32_t densePairs(std::uint32_t blocks) {
+    const int count = std::popcount(blocks);
+    if (count < 6) return 0;
+    const std::uint32_t pairs = pairsWithOne(blocks);
+    return 2 * count > 3 * std::popcount(pairs) ? pairs : 0;
+}
+
+// The 16 words of the pair of blocks c, from which of the blocks are in.
+constexpr std::array<std::uint32_t, 4> pairMasks{0, 0xFF, 0xFF00, 0xFFFF};
+inline std::uint32_t pairWords(std::uint32_t blocks, unsigned c) { return pairMasks[blocks >> (2 * c) & 3]; }
+
+// The words in reach of each target, bit k for the word k of a group.
+struct GroupWords {
     std::array<std::uint64_t, 2> inner{};
     std::array<std::uint64_t, 2> outer{};
+};
+
+// The word bounds of the blocks in reach, 8 words a step.
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) GroupWords
+wordsByBlocks(const MediumSide& m, std::uint32_t blocks) {
+    GroupWords in;
     for (; blocks != 0; blocks &= blocks - 1) {
         const auto b = static_cast<unsigned>(std::countr_zero(blocks));
-        const EightReach in = eightReach(m.bounds, std::uint64_t{wordsPerBlock} * b);
-        inner[b / 8] |= std::uint64_t{laneTops(in.inner)} << (8 * (b % 8));
-        outer[b / 8] |= std::uint64_t{laneTops(in.outer)} << (8 * (b % 8));
+        const EightReach eight = eightReach(m.bounds, std::uint64_t{wordsPerBlock} * b);
+        in.inner[b / 8] |= std::uint64_t{laneTops(eight.inner)} << (8 * (b % 8));
+        in.outer[b / 8] |= std::uint64_t{laneTops(eight.outer)} << (8 * (b % 8));
     }
+    return in;
+}
+
+// The word bounds of the pairs of blocks with a block in reach, 16 words a
+// step, 16 bits a lane: for the targets that some block reaches, and only
+// in the blocks that reach them.
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) GroupWords
+wordsByPairs(const MediumSide& m, std::uint32_t innerBlocks, std::uint32_t outerBlocks, std::uint32_t pairs) {
+    const __m256i inner = _mm256_set1_epi16(static_cast<short>(m.bounds.inner));
+    const __m256i outer = _mm256_set1_epi16(static_cast<short>(m.bounds.outer));
+    const __m256i upSlack = _mm256_set1_epi16(static_cast<short>(m.bounds.upSlack));
+    const __m256i downSlack = _mm256_set1_epi16(static_cast<short>(m.bounds.downSlack));
+    const std::uint16_t* starts = m.lowStarts;
+    const std::uint16_t* ends = starts + (m.bounds.ends - m.bounds.starts);
+    GroupWords in;
+    for (; pairs != 0; pairs &= pairs - 1) {
+        const auto c = static_cast<unsigned>(std::countr_zero(pairs));
+        const std::uint16_t* s = starts + std::size_t{16} * c;
+        const std::uint16_t* e = ends + std::size_t{16} * c;
+        const __m256i upper = _mm256_sub_epi16(sixteenCounts(e + 2), sixteenCounts(s));
+        const __m256i lower = _mm256_sub_epi16(sixteenCounts(e), sixteenCounts(s + 1));
+        const unsigned shift = 16 * (c % 4);
+        if (innerBlocks != 0)
+            in.inner[c / 4] |=
+                std::uint64_t{sixteenInReach(upper, lower, inner, upSlack, downSlack) & pairWords(innerBlocks, c)}
+                << shift;
+        if (outerBlocks != 0)
+            in.outer[c / 4] |=
+                std::uint64_t{sixteenInReach(upper, lower, outer, upSlack, downSlack) & pairWords(outerBlocks, c)}
+                << shift;
+    }
+    return in;
+}
+
+// AVX2, a medium side over the blocks of its words that the block bounds
+// leave in reach: their word bounds gathered into masks of the words in
+// reach of each target, then the 64 offsets of each word in reach tallied
+// against its target. No word reaches both targets: a word's bounds reach
+// a target only if their top is at most 128 above it, and a medium side's
+// targets are at least 16^2 - 8·16 + 8 = 136 apart. Where most pairs of
+// blocks in reach have both in reach, as on a row of even mix, the bounds
+// are taken two blocks a step 16 bits a lane, else a block a step. A
+// lane's byte gains at most 1 a word, and a group has 128. Gathering
+// first keeps the branches to one loop a mask: on rows where a word or two
+// of most blocks is in reach, a test a block went the wrong way about
+// every other block. The last word, which may have fewer offsets, is
+// counted apart.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const MediumSide& m) {
+    // At most 16 blocks, as a group holds.
+    const EightReach low = eightReach(m.blocks, 0);
+    const EightReach high = eightReach(m.blocks, 8);
+    const auto blocks = static_cast<unsigned>((m.words + wordsPerBlock - 1) / wordsPerBlock);
+    const std::uint32_t innerBlocks = _bzhi_u32(laneTops(low.inner) | laneTops(high.inner) << 8, blocks);
+    const std::uint32_t outerBlocks = _bzhi_u32(laneTops(low.outer) | laneTops(high.outer) << 8, blocks);
+    const std::uint32_t reaching = innerBlocks | outerBlocks;
+    if (reaching == 0) return 0;
+    const std::uint32_t pairs = densePairs(reaching);
+    const GroupWords in = pairs != 0 ? wordsByPairs(m, innerBlocks, outerBlocks, pairs) : wordsByBlocks(m, reaching);
+    const std::uint64_t last = m.words - 1;
+    const bool innerLast = (in.inner[last / 64] >> last % 64 & 1) != 0;
+    const bool outerLast = (in.outer[last / 64] >> last % 64 & 1) != 0;
+    // The words before the last; bzhi keeps all 64 bits from an index of 64 on.
+    const auto firstHalf = static_cast<unsigned>(last);
+    const auto secondHalf = static_cast<unsigned>(last > 64 ? last - 64 : 0);
+    const std::array<std::uint64_t, 2> inner{_bzhi_u64(in.inner[0], firstHalf), _bzhi_u64(in.inner[1], secondHalf)};
+    const std::array<std::uint64_t, 2> outer{_bzhi_u64(in.outer[0], firstHalf), _bzhi_u64(in.outer[1], secondHalf)};
     std::uint64_t found = 0;
-    for (std::uint64_t half = 0; half < 2 && 64 * half < whole; ++half) {
-        const auto valid = static_cast<unsigned>(std::min<std::uint64_t>(64, whole - 64 * half));
-        const std::uint64_t innerIn = _bzhi_u64(inner[half], valid);
-        const std::uint64_t outerIn = _bzhi_u64(outer[half], valid);
-        for (std::uint64_t words = innerIn | outerIn; words != 0; words &= words - 1) {
-            const auto k = static_cast<unsigned>(std::countr_zero(words));
-            const unsigned char* at = m.counts + 64 * (64 * half + k);
-            const char target = (innerIn >> k & 1) != 0 ? innerByte : outerByte;
-            found += static_cast<std::uint64_t>(std::popcount(wordMatchesAvx2(at, m.area, _mm256_set1_epi8(target))));
+    if ((inner[0] | inner[1] | outer[0] | outer[1]) != 0) {
+        WordTally tally{_mm256_setzero_si256(), _mm256_setzero_si256()};
+        const unsigned char* second = m.counts + std::size_t{64} * 64;
+        // Where the blocks reach one target only, as on most rows for most
+        // sides, it is set once, and only the words in reach of it are
+        // compared: a word whose bounds reach the other target, in a block
+        // that does not, has none of its matches, and its counts may equal
+        // this target modulo 256.
+        if (innerBlocks == 0) {
+            const __m256i target = _mm256_set1_epi8(static_cast<char>(m.bounds.outer));
+            tallyWordsAvx2(m.counts, m.area, outer[0], target, tally);
+            tallyWordsAvx2(second, m.area, outer[1], target, tally);
+        } else if (outerBlocks == 0) {
+            const __m256i target = _mm256_set1_epi8(static_cast<char>(m.bounds.inner));
+            tallyWordsAvx2(m.counts, m.area, inner[0], target, tally);
+            tallyWordsAvx2(second, m.area, inner[1], target, tally);
+        } else {
+            tallyTargetsAvx2(m.counts, m, inner[0], outer[0], tally);
+            tallyTargetsAvx2(second, m, inner[1], outer[1], tally);
         }
+        const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(tally.low, _mm256_setzero_si256()),
+                                              _mm256_sad_epu8(tally.high, _mm256_setzero_si256()));
+        const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        found = static_cast<std::uint64_t>(_mm_cvtsi128_si64(both) + _mm_extract_epi64(both, 1));
     }
-    const bool innerLast = reaches(m.bounds, whole, m.bounds.inner);
-    if (innerLast || reaches(m.bounds, whole, m.bounds.outer)) {
-        const std::uint64_t hit =
-            wordMatchesAvx2(m.counts + 64 * whole, m.area, _mm256_set1_epi8(innerLast ? innerByte : outerByte));
+    if (innerLast || outerLast) {
+        const auto target = static_cast<char>(innerLast ? m.bounds.inner : m.bounds.outer);
+        const std::uint64_t hit = wordMatchesAvx2(m.counts + 64 * last, m.area, _mm256_set1_epi8(target));
         found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(m.lastLength))));
     }
     return found;
