@@ -27,6 +27,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#include <cpuid.h>
 #elif defined(KERNELS_NEON)
 #include <arm_neon.h>
 #endif
@@ -786,8 +787,10 @@ struct PieceMix {
     std::int64_t d = 0;
     std::int64_t slack = 0;
     // least[l][j]: the least u_k over the samples 8j to 8(j + 2^l) - 1.
-    std::array<std::array<std::int32_t, mixBlocks>, mixLevels> least;
-    std::array<std::array<std::int32_t, mixBlocks>, mixLevels> most;
+    // Set, so that the static one is zeros from the start, with no guard
+    // to test and no page touched before it is built.
+    std::array<std::array<std::int32_t, mixBlocks>, mixLevels> least{};
+    std::array<std::array<std::int32_t, mixBlocks>, mixLevels> most{};
 };
 
 constexpr std::int64_t mixK = pieceWords;
@@ -1300,6 +1303,48 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel s
 #if defined(KERNELS_X86_64)
 
 // ---- kernels: x86-64 -------------------------------------------------------
+
+// The kinds of processor that the read and the count are compiled for.
+enum class Processor { plain, popcount, avx2, avx512 };
+
+struct Features {
+    Processor kind = Processor::plain;
+    bool vbmi = false;  // with avx512
+};
+
+// Asked of the processor by the two cpuid leaves that decide it: in a
+// virtual machine every cpuid traps to the hypervisor (1.4 µs each on one
+// here), and the compiler's own feature check asks every leaf it knows at
+// each start, which on a short row was a tenth of the run. The vector
+// registers count only where the system saves them: XCR0 has the SSE and
+// AVX states for AVX2, and the three AVX-512 states too for AVX-512.
+__attribute__((target("xsave"))) Features askProcessor() {
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    const unsigned leaves = __get_cpuid_max(0, nullptr);
+    if (leaves < 1) return Features{};
+    __cpuid(1, a, b, c, d);
+    const bool popcount = (c & bit_POPCNT) != 0;
+    const Features below{popcount ? Processor::popcount : Processor::plain, false};
+    if (!popcount || leaves < 7 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return below;
+    const auto saved = static_cast<std::uint64_t>(_xgetbv(0));
+    __cpuid_count(7, 0, a, b, c, d);
+    constexpr std::uint64_t vectorStates = 0x6;   // SSE, AVX
+    constexpr std::uint64_t avx512States = 0xE6;  // and the mask, ZMM_Hi256 and Hi16_ZMM states
+    const bool avx2 =
+        (saved & vectorStates) == vectorStates && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
+    if (!avx2) return below;
+    if ((saved & avx512States) == avx512States && (b & bit_AVX512BW) != 0 && (b & bit_AVX512VL) != 0)
+        return Features{Processor::avx512, (c & bit_AVX512VBMI) != 0};
+    return Features{Processor::avx2, false};
+}
+
+const Features& processorFeatures() {
+    static const Features asked = askProcessor();
+    return asked;
+}
 
 // Whitespace bytes of v as 0xFF lanes. Tab to carriage return are
 // 0x09..0x0D: v - 9 is then at most 4, unsigned.
@@ -2043,7 +2088,7 @@ constexpr bool useVbmi = true;
 // before they could pass 255.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
 smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
-    if (useVbmi && __builtin_cpu_supports("avx512vbmi")) return smallSidesVbmi(counts, offsets);
+    if (useVbmi && processorFeatures().vbmi) return smallSidesVbmi(counts, offsets);
     // GCOVR_EXCL_START: as tallySides
     std::uint64_t found = 0;
     for (std::size_t t = 0; t < offsets;) {
@@ -2231,16 +2276,7 @@ __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n)
                          mediumWords<reachSse2, smallSse2>, bytePrefixCountsSse2>(row, n);
 }
 
-// The kinds of processor that the read and the count are compiled for.
-enum class Processor { plain, popcount, avx2, avx512 };
-
-Processor processor() {
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    if (avx2 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return Processor::avx512;
-    if (avx2) return Processor::avx2;
-    if (__builtin_cpu_supports("popcnt")) return Processor::popcount;
-    return Processor::plain;
-}
+Processor processor() { return processorFeatures().kind; }
 
 Row readRow(Input& in, std::int64_t n) {
     switch (processor()) {
