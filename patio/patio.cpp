@@ -1335,10 +1335,10 @@ __attribute__((target("xsave"))) Features askProcessor() {
     constexpr std::uint64_t avx512States = 0xE6;  // and the mask, ZMM_Hi256 and Hi16_ZMM states
     const bool avx2 =
         (saved & vectorStates) == vectorStates && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
-    if (!avx2) return below;
-    if ((saved & avx512States) == avx512States && (b & bit_AVX512BW) != 0 && (b & bit_AVX512VL) != 0)
-        return Features{Processor::avx512, (c & bit_AVX512VBMI) != 0};
-    return Features{Processor::avx2, false};
+    const bool avx512 =
+        avx2 && (saved & avx512States) == avx512States && (b & bit_AVX512BW) != 0 && (b & bit_AVX512VL) != 0;
+    if (avx512) return Features{Processor::avx512, (c & bit_AVX512VBMI) != 0};  // AVX512_EXCL_LINE: as classifyAvx512
+    return avx2 ? Features{Processor::avx2, false} : below;
 }
 
 const Features& processorFeatures() {
