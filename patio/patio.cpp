@@ -44,9 +44,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -70,11 +68,25 @@ constexpr std::size_t blockSize = std::size_t{1} << 18;
 extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): the compiler's own
 #endif
 
-// Writes "patio: <what>" to stderr and exits 1. It allocates nothing, so the
-// out-of-memory handler can use it.
-[[noreturn]] void fail(std::string_view what) {
+// A number's digits, for a message.
+struct Decimal {
+    std::array<char, 24> digits{};
+    std::size_t size = 0;
+    [[nodiscard]] std::string_view text() const { return {digits.data(), size}; }
+};
+
+Decimal decimal(std::int64_t value) {
+    Decimal d;
+    d.size = static_cast<std::size_t>(std::to_chars(d.digits.begin(), d.digits.end(), value).ptr - d.digits.begin());
+    return d;
+}
+
+// Writes "patio: " and the parts to stderr as one line and exits 1. Nothing
+// here allocates, so the out-of-memory handler can use it, and nothing in
+// the program needs a heap.
+template <typename... Parts>
+[[noreturn]] void fail(const Parts&... parts) {
     char line[512];
-    constexpr std::string_view prefix = "patio: ";
     std::size_t size = 0;
     auto put = [&](std::string_view part) {
         std::size_t room = sizeof line - 1 - size;
@@ -82,8 +94,8 @@ extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): the com
         std::memcpy(line + size, part.data(), take);
         size += take;
     };
-    put(prefix);
-    put(what);
+    put("patio: ");
+    (put(parts), ...);
     line[size++] = '\n';
     for (std::size_t done = 0; done < size;) {
         ssize_t wrote = ::write(STDERR_FILENO, line + done, size - done);
@@ -97,17 +109,14 @@ extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): the com
     ::_exit(1);  // GCOVR_EXCL_LINE: a coverage build has written its counters just before
 }
 
-[[noreturn]] void failWithErrno(std::string_view what, int error) {
-    fail(std::string(what) + ": " + std::strerror(error));
-}
+[[noreturn]] void failWithErrno(std::string_view what, int error) { fail(what, ": ", std::strerror(error)); }
 
 void outOfMemory() { fail("out of memory"); }
 
 // ---- input ---------------------------------------------------------------
 
 // The buffer is left unfilled until read, as clearing it would cost as
-// much as a short run, and a long row's is given back once the row is
-// read, before the count needs its memory.
+// much as a short run; see scratch.
 struct Input {
     int fd = STDIN_FILENO;
     std::size_t pos = 0;
@@ -159,14 +168,16 @@ std::int64_t readN(Input& in) {
     // The value saturates just past maxN; the text keeps the leading
     // significant digits for the message.
     std::int64_t value = 0;
-    std::string text;
+    std::array<char, 27> text{};
+    std::size_t size = 0;
     for (int c; isDigit(c = peek(in)); ++in.pos) {
         if (value <= maxN) value = value * 10 + (c - '0');
-        if ((value != 0 || c != '0') && text.size() < 24) text.push_back(static_cast<char>(c));
-        else if (text.size() == 24) text += "...";
+        if ((value != 0 || c != '0') && size < 24) text[size++] = static_cast<char>(c);
+        else if (size == 24) size += std::string_view("...").copy(text.data() + size, 3);
     }
-    if (negative && value != 0) fail("n = -" + text + " is negative");
-    if (value > maxN) fail("n = " + text + " is larger than " + std::to_string(maxN));
+    const std::string_view digits(text.data(), size);
+    if (negative && value != 0) fail("n = -", digits, " is negative");
+    if (value > maxN) fail("n = ", digits, " is larger than ", decimal(maxN).text());
     return value;
 }
 
@@ -194,7 +205,7 @@ struct Row {
 // read from index n needs one word past that, inside the next block. The
 // tables of the small and medium sides read up to tablePad tiles past n.
 constexpr std::size_t tablePad = 65536 + 128;
-std::size_t blocksFor(std::int64_t n) {
+constexpr std::size_t blocksFor(std::int64_t n) {
     return static_cast<std::size_t>(n) / tilesPerBlock + 2 + tablePad / tilesPerBlock + 1;
 }
 
@@ -540,21 +551,32 @@ constexpr std::size_t samplePad = 16;
 // its targets passes over 16 blocks a lane. A scan of groups reads as far
 // past the last one as a scan of blocks, and a group more.
 constexpr std::uint64_t blocksPerGroup = 16;
-std::size_t groupSampleCount(std::size_t blocks) { return blocks / blocksPerGroup + 2 + 2 * samplePad; }
+constexpr std::size_t groupSampleCount(std::size_t blocks) { return blocks / blocksPerGroup + 2 + 2 * samplePad; }
 
-std::size_t sampleBytes(std::size_t blocks) {
+constexpr std::size_t sampleBytes(std::size_t blocks) {
     return (blocks + 1 + samplePad + groupSampleCount(blocks)) * sizeof(std::uint32_t);
 }
 
-// Samples the X count before every block once every tile is stored; the
-// padding repeats the total, as if more blocks without X followed.
-[[gnu::always_inline]] inline void sampleCounts(Row& row, std::size_t blocks) {
-    row.xBefore = static_cast<std::uint32_t*>(mapBytes(nullptr, 0, sampleBytes(blocks)));
+// A row of up to 2^16 tiles has static room for its bits and samples. Its
+// start is most of its run, and two mappings, each filled at once, cost
+// more than the few pages of these that it touches; the room past them,
+// zeros, is only read where a page of it is.
+constexpr std::int64_t shortRowTiles = std::int64_t{1} << 16;
+alignas(64) std::array<std::uint64_t, blocksFor(shortRowTiles) * wordsPerBlock> shortRowWords;
+alignas(64) std::array<std::uint32_t, sampleBytes(blocksFor(shortRowTiles)) / sizeof(std::uint32_t)> shortRowSamples;
+
+// Samples the X count before every block once the n tiles are stored; the
+// padding repeats the total, as if more blocks without X followed. The
+// blocks past the tiles' own hold none, and are not read.
+[[gnu::always_inline]] inline void sampleCounts(Row& row, std::size_t blocks, std::uint64_t n) {
+    row.xBefore = sampleBytes(blocks) <= sizeof shortRowSamples
+                      ? shortRowSamples.data()
+                      : static_cast<std::uint32_t*>(mapBytes(nullptr, 0, sampleBytes(blocks)));
     row.blocks = blocks;
     std::uint32_t total = 0;
     for (std::size_t b = 0; b <= blocks + samplePad; ++b) {
         row.xBefore[b] = total;
-        if (b >= blocks) continue;
+        if (b > n / tilesPerBlock) continue;
         for (std::uint64_t w = 0; w < wordsPerBlock; ++w)
             total += static_cast<std::uint32_t>(std::popcount(row.words[b * wordsPerBlock + w]));
     }
@@ -571,6 +593,10 @@ template <ClassifyKernel classify64>
     Row row;
     std::size_t blocks = blocksFor(n);
     std::size_t most = blocks * wordsPerBlock;
+    if (most <= shortRowWords.size()) {
+        row.words = shortRowWords.data();
+        row.wordCapacity = most;
+    }
     reserveWords(row, 1, most);
     Packer packer;
     auto wanted = static_cast<std::uint64_t>(n);
@@ -582,10 +608,11 @@ template <ClassifyKernel classify64>
         if (taken < avail) break;  // whitespace ended the token
     }
     if (packer.tiles < wanted)
-        fail("the row has " + std::to_string(packer.tiles) + " tiles, fewer than n = " + std::to_string(n));
+        fail("the row has ", decimal(static_cast<std::int64_t>(packer.tiles)).text(),
+             " tiles, fewer than n = ", decimal(n).text());
     reserveWords(row, most, most);
     row.words[packer.tiles / 64] = packer.pending;
-    sampleCounts(row, blocks);
+    sampleCounts(row, blocks, wanted);
     return row;
 }
 
@@ -657,34 +684,45 @@ struct WalkRange {
     std::int64_t most;
 };
 
+// Nodes at `level` for the offsets 0 to n: every window ends by n.
+constexpr std::uint64_t walkNodes(std::int64_t n, unsigned level) {
+    return (static_cast<std::uint64_t>(n) >> (walkShift + walkFanShift * level)) + 1;
+}
+
+// The levels of the longest row, up to its first of one node, and their
+// nodes. A row touches only the pages of its own.
+constexpr unsigned walkLevelsFor(std::int64_t n) {
+    unsigned levels = 1;
+    while (walkNodes(n, levels - 1) > 1) ++levels;
+    return levels;
+}
+constexpr unsigned maxWalkLevels = walkLevelsFor(maxN);
+constexpr std::size_t maxWalkNodes = [] {
+    std::size_t nodes = 0;
+    for (unsigned level = 0; level < maxWalkLevels; ++level) nodes += walkNodes(maxN, level);
+    return nodes;
+}();
+
 // |w| <= n·min(X, n - X) <= 2^61, so differences of two fit.
 struct Walk {
-    std::vector<WalkRange> ranges;  // level by level, level 0 first
-    std::vector<std::size_t> levelAt;
+    const WalkRange* ranges = nullptr;  // level by level, level 0 first
+    std::array<std::size_t, maxWalkLevels> levelAt{};
+    unsigned levels = 0;
     std::int64_t n = 0;
     std::int64_t x = 0;
 };
 
-// Nodes at `level` for the offsets 0 to n: every window ends by n.
-std::uint64_t walkNodes(std::int64_t n, unsigned level) {
-    return (static_cast<std::uint64_t>(n) >> (walkShift + walkFanShift * level)) + 1;
-}
-
-// Nothing here throws: lack of memory ends the program (outOfMemory).
-Walk walkOf(const Row& row, std::int64_t n) noexcept {
+Walk walkOf(const Row& row, std::int64_t n) {
+    static std::array<WalkRange, maxWalkNodes> ranges;
     Walk walk;
+    walk.ranges = ranges.data();
     walk.n = n;
     walk.x = prefixAt(row, static_cast<std::uint64_t>(n)).xCount;
     constexpr std::uint64_t blocksPerNode = (std::uint64_t{1} << walkShift) / tilesPerBlock;
     const auto slack = static_cast<std::int64_t>(tilesPerBlock) * std::min(walk.x, n - walk.x);
-    // The levels up to the first of one node, all in one allocation, so that
-    // no growth raises the peak.
-    std::size_t nodes = 0;
-    for (unsigned level = 0; level == 0 || walkNodes(n, level - 1) > 1; ++level) {
-        walk.levelAt.push_back(nodes);
-        nodes += walkNodes(n, level);
-    }
-    walk.ranges.reserve(nodes);
+    walk.levels = walkLevelsFor(n);
+    for (unsigned level = 1; level < walk.levels; ++level)
+        walk.levelAt[level] = walk.levelAt[level - 1] + walkNodes(n, level - 1);
     for (std::uint64_t k = 0; k < walkNodes(n, 0); ++k) {
         WalkRange r{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
         // The node's blocks and the sample after the last, within the samples.
@@ -694,11 +732,10 @@ Walk walkOf(const Row& row, std::int64_t n) noexcept {
             r.least = std::min(r.least, w - slack);
             r.most = std::max(r.most, w + slack);
         }
-        walk.ranges.push_back(r);
+        ranges[k] = r;
     }
-    for (unsigned level = 1; level < walk.levelAt.size(); ++level) {
-        // Reserved, so the level below stays where it is.
-        const WalkRange* below = walk.ranges.data() + walk.levelAt[level - 1];
+    for (unsigned level = 1; level < walk.levels; ++level) {
+        const WalkRange* below = ranges.data() + walk.levelAt[level - 1];
         const std::uint64_t belowNodes = walkNodes(n, level - 1);
         for (std::uint64_t k = 0; k < walkNodes(n, level); ++k) {
             WalkRange r = below[k << walkFanShift];
@@ -706,7 +743,7 @@ Walk walkOf(const Row& row, std::int64_t n) noexcept {
                 r.least = std::min(r.least, below[c].least);
                 r.most = std::max(r.most, below[c].most);
             }
-            walk.ranges.push_back(r);
+            ranges[walk.levelAt[level] + k] = r;
         }
     }
     return walk;
@@ -717,7 +754,7 @@ Walk walkOf(const Row& row, std::int64_t n) noexcept {
 bool walkLeavesOut(const Walk& walk, std::uint64_t area, std::int64_t inner, std::int64_t outer, unsigned level,
                    std::uint64_t from, std::uint64_t to) {
     const unsigned shift = walkShift + walkFanShift * level;
-    const WalkRange* nodes = walk.ranges.data() + walk.levelAt[level];
+    const WalkRange* nodes = walk.ranges + walk.levelAt[level];
     const WalkRange& starts = nodes[from >> shift];
     // The ends span as many tiles as the starts, so at most two nodes.
     const WalkRange& endsFrom = nodes[(from + area) >> shift];
@@ -783,7 +820,6 @@ constexpr std::size_t mixBlocks = mixWords / wordsPerBlock;
 static_assert(mixWords <= pieceWords + wordPad);
 
 struct PieceMix {
-    bool built = false;
     std::int64_t d = 0;
     std::int64_t slack = 0;
     // least[l][j]: the least u_k over the samples 8j to 8(j + 2^l) - 1.
@@ -795,12 +831,11 @@ struct PieceMix {
 
 constexpr std::int64_t mixK = pieceWords;
 
-// From the word counts of a piece, of which `filled` are set. Only a piece
-// with all of the words is worth it, and a short row, whose start is most
-// of its run, then touches none of this.
-void pieceMix(const std::uint32_t* words, std::uint64_t filled, PieceMix& mix) {
-    mix.built = filled >= mixWords;
-    if (!mix.built) return;
+// From the word counts of a piece, of which `filled` are set; null where
+// they are too few. Only a piece with all of the words is worth it, and a
+// short row, whose start is most of its run, then touches none of this.
+const PieceMix* pieceMix(const std::uint32_t* words, std::uint64_t filled, PieceMix& mix) {
+    if (filled < mixWords) return nullptr;
     const auto d = static_cast<std::int32_t>(words[mixK] - words[0]);
     mix.d = d;
     mix.slack = std::min<std::int64_t>(d, 64 * mixK - d);
@@ -824,6 +859,7 @@ void pieceMix(const std::uint32_t* words, std::uint64_t filled, PieceMix& mix) {
             mix.most[l][j] = std::max(mix.most[l - 1][j], mix.most[l - 1][j + half]);
         }
     }
+    return &mix;
 }
 
 // The least and the most of u over the samples a to b, both in, by two
@@ -888,7 +924,7 @@ template <ReachKernel reach>
 template <ReachKernel reach, MediumKernel medium>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* words,
-                 const std::uint16_t* lowWords, const PieceMix& mix, std::uint64_t from, std::uint64_t tiles) {
+                 const std::uint16_t* lowWords, const PieceMix* mix, std::uint64_t from, std::uint64_t tiles) {
     // The sides with an offset in the piece; from is below tiles.
     std::int64_t lastSide = largestSmallSide;
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
@@ -910,7 +946,7 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             const MediumPiece& p = pieces[at];
             const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
             next[at] = nextGroup<reach>(p, from, g + groupWords);
-            if (side <= largestMixSide && mix.built && !mixReaches(mix, p, g, g + inGroup)) continue;
+            if (side <= largestMixSide && mix != nullptr && !mixReaches(*mix, p, g, g + inGroup)) continue;
             BlockReach bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
             bounds.starts += g;
             bounds.ends += g;
@@ -924,34 +960,54 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
     return count;
 }
 
+// The largest tables of a piece for a row of n tiles, in bytes, each a
+// whole number of cache lines: the byte table, and the word counts, whole
+// and modulo 2^16. A short row needs them only a little past its end, where
+// every read of them stops.
+constexpr std::uint64_t tableBytes(std::uint64_t tiles) {
+    return std::min<std::uint64_t>(pieceSize + piecePad, (tiles + 63) / 64 * 64 + 64);
+}
+constexpr std::uint64_t wordCountsFor(std::uint64_t tiles) {
+    return std::min<std::uint64_t>(pieceWords + wordPad, tiles / 64 + 40);
+}
+constexpr std::uint64_t lineBytes(std::uint64_t bytes) { return (bytes + 63) / 64 * 64; }
+constexpr std::uint64_t pieceTablesBytes(std::uint64_t tiles) {
+    return tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4) + lineBytes(wordCountsFor(tiles) * 2);
+}
+
+// One static area serves the read and then the count: it is the input's
+// buffer until the row is read, and then holds the tables of a piece. A
+// short row's tables lie in the pages that its input filled, and a long
+// row's in those that its reads did, the rest given back. Kept out of the
+// stack, whose limit may be small.
+alignas(64) std::array<unsigned char, std::max<std::uint64_t>(blockSize, pieceTablesBytes(maxN))> scratch;
+
 // Every stretch of the sides from 3 to largestMediumSide, a piece of the
 // row at a time. The table of a piece is read up to piecePad tiles past
 // its last offset, which stays within the words a row has past n.
 template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, MediumKernel medium, TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, const Walk& walk, std::int64_t n) {
     constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
-    // About 200 KiB, kept out of the stack, whose limit may be small.
-    alignas(64) static unsigned char counts[pieceSize + piecePad];
-    alignas(64) static std::uint32_t words[pieceWords + wordPad];
-    alignas(64) static std::uint16_t lowWords[pieceWords + wordPad];
-    static PieceMix mix;
     const auto tiles = static_cast<std::uint64_t>(n);
+    unsigned char* counts = scratch.data();
+    // Both at whole cache lines, as they hold no bytes.
+    auto* words = reinterpret_cast<std::uint32_t*>(counts + tableBytes(tiles));
+    auto* lowWords = reinterpret_cast<std::uint16_t*>(counts + tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4));
+    static PieceMix mix;
     std::uint64_t count = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
         const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
-        // A short row needs the table and the word counts only a little past
-        // its end, where every read of them stops.
         const std::uint64_t tableSize =
             std::min((end - from + 63) / 64 * 64 + piecePad, (tiles - from + 63) / 64 * 64 + 64);
         table(row, from, tableSize, counts);
         count += countSmallSides<small, smallSides>(counts, from, end, tiles);
         constexpr auto firstMediumArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
         if (from + firstMediumArea > tiles) continue;
-        const std::uint64_t filled = std::min<std::uint64_t>(pieceWords + wordPad, (tiles - from) / 64 + 40);
+        const std::uint64_t filled = wordCountsFor(tiles - from);
         wordPrefixCounts(row, from / 64, filled, words);
         lowWordCounts(words, filled, lowWords);
-        pieceMix(words, filled, mix);
-        count += countMediumSides<reach, medium>(row, walk, counts, words, lowWords, mix, from, tiles);
+        count += countMediumSides<reach, medium>(row, walk, counts, words, lowWords, pieceMix(words, filled, mix), from,
+                                                 tiles);
     }
     return static_cast<std::int64_t>(count);
 }
@@ -1131,7 +1187,7 @@ Distances distances(const SideScan& scan) {
 // begins and down one wherever a node is in reach, to the first level-0
 // node in reach. False when that is the scan's own.
 bool walkSide(const Row& row, const Walk& walk, SideScan& scan) {
-    const auto levels = static_cast<unsigned>(walk.levelAt.size());
+    const unsigned levels = walk.levels;
     unsigned level = 0;
     std::uint64_t at = scan.i;
     for (;;) {
@@ -1283,16 +1339,19 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel s
     constexpr std::int64_t firstSide = largestMediumSide + 1;
     std::int64_t lastSide = firstSide - 1;
     while ((lastSide + 1) * (lastSide + 1) <= n) ++lastSide;
-    std::vector<SideScan> scans;
-    scans.reserve(static_cast<std::size_t>(lastSide - firstSide + 1));
-    for (std::int64_t side = firstSide; side <= lastSide; ++side) scans.push_back(startSide(row, n, side));
+    // Only a row of more than 65025 tiles has a large side.
+    const auto sides = static_cast<std::size_t>(lastSide - firstSide + 1);
+    SideScan* scans = sides == 0 ? nullptr : static_cast<SideScan*>(mapBytes(nullptr, 0, sides * sizeof(SideScan)));
+    for (std::int64_t side = firstSide; side <= lastSide; ++side)
+        new (scans + (side - firstSide)) SideScan(startSide(row, n, side));
     const Walk walk = walkOf(row, n);
     std::int64_t count = countPieces<small, smallSides, reach, medium, table>(row, walk, n);
-    for (std::uint64_t bandEnd = bandSize; !scans.empty(); bandEnd += bandSize) {
-        for (SideScan& scan : scans) {
-            while (!finished(scan) && scan.i < bandEnd) stepSide<matches, skim, reach>(row, walk, scan, bandEnd);
+    SideScan* scansEnd = scans + sides;
+    for (std::uint64_t bandEnd = bandSize; scansEnd != scans; bandEnd += bandSize) {
+        for (SideScan* scan = scans; scan != scansEnd; ++scan) {
+            while (!finished(*scan) && scan->i < bandEnd) stepSide<matches, skim, reach>(row, walk, *scan, bandEnd);
         }
-        std::erase_if(scans, [&count](const SideScan& scan) {
+        scansEnd = std::remove_if(scans, scansEnd, [&count](const SideScan& scan) {
             if (finished(scan)) count += scan.count;
             return finished(scan);
         });
@@ -1341,8 +1400,16 @@ __attribute__((target("xsave"))) Features askProcessor() {
     return avx2 ? Features{Processor::avx2, false} : below;
 }
 
+// Asked at the first call. The program has one thread, so a flag does what
+// a guarded static would, without the runtime's guard, whose failure path
+// would link in the exception support and its heap at every start.
 const Features& processorFeatures() {
-    static const Features asked = askProcessor();
+    static Features asked;
+    static bool known = false;
+    if (!known) {
+        asked = askProcessor();
+        known = true;
+    }
     return asked;
 }
 
@@ -2592,12 +2659,14 @@ void givePagesBack(unsigned char* at, std::size_t bytes) {
 Instance readInstance() {
     // Static, so that a short row, whose start is most of its run, asks
     // for no mapping: it touches a page or two of the buffer. A long row
-    // fills it, and its pages are given back for the count.
-    alignas(64) static unsigned char buffer[blockSize];
-    Input in{STDIN_FILENO, 0, 0, buffer};
+    // fills it, and the pages past the count's tables are given back.
+    Input in{STDIN_FILENO, 0, 0, scratch.data()};
     const std::int64_t n = readN(in);
     Instance instance{n, readRow(in, n)};
-    if (static_cast<std::uint64_t>(n) >= blockSize) givePagesBack(buffer, blockSize);
+    if (static_cast<std::uint64_t>(n) >= blockSize) {
+        const std::uint64_t kept = pieceTablesBytes(static_cast<std::uint64_t>(n));
+        givePagesBack(scratch.data() + kept, blockSize - kept);
+    }
     return instance;
 }
 
@@ -2619,7 +2688,6 @@ void writeCount(std::int64_t count) {
 }  // namespace
 
 int main() {
-    std::set_new_handler(outOfMemory);
     const auto [n, row] = readInstance();
     writeCount(countFrames(row, n));
     // The row's mappings go with the process.
