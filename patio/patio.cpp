@@ -560,10 +560,11 @@ constexpr std::size_t sampleBytes(std::size_t blocks) {
 // A row of up to 2^16 tiles has static room for its bits and samples. Its
 // start is most of its run, and two mappings, each filled at once, cost
 // more than the few pages of these that it touches; the room past them,
-// zeros, is only read where a page of it is.
+// zeros, is only read where a page of it is. Each starts a page, so that
+// the shortest rows touch one of each.
 constexpr std::int64_t shortRowTiles = std::int64_t{1} << 16;
-alignas(64) std::array<std::uint64_t, blocksFor(shortRowTiles) * wordsPerBlock> shortRowWords;
-alignas(64) std::array<std::uint32_t, sampleBytes(blocksFor(shortRowTiles)) / sizeof(std::uint32_t)> shortRowSamples;
+alignas(4096) std::array<std::uint64_t, blocksFor(shortRowTiles) * wordsPerBlock> shortRowWords;
+alignas(4096) std::array<std::uint32_t, sampleBytes(blocksFor(shortRowTiles)) / sizeof(std::uint32_t)> shortRowSamples;
 
 // Samples the X count before every block once the n tiles are stored; the
 // padding repeats the total, as if more blocks without X followed. The
@@ -713,7 +714,8 @@ struct Walk {
 };
 
 Walk walkOf(const Row& row, std::int64_t n) {
-    static std::array<WalkRange, maxWalkNodes> ranges;
+    // A page's start, so that a short row touches one page of it.
+    alignas(4096) static std::array<WalkRange, maxWalkNodes> ranges;
     Walk walk;
     walk.ranges = ranges.data();
     walk.n = n;
@@ -979,8 +981,9 @@ constexpr std::uint64_t pieceTablesBytes(std::uint64_t tiles) {
 // buffer until the row is read, and then holds the tables of a piece. A
 // short row's tables lie in the pages that its input filled, and a long
 // row's in those that its reads did, the rest given back. Kept out of the
-// stack, whose limit may be small.
-alignas(64) std::array<unsigned char, std::max<std::uint64_t>(blockSize, pieceTablesBytes(maxN))> scratch;
+// stack, whose limit may be small. It starts a page, so that a short
+// input fills as few as it can.
+alignas(4096) std::array<unsigned char, std::max<std::uint64_t>(blockSize, pieceTablesBytes(maxN))> scratch;
 
 // Every stretch of the sides from 3 to largestMediumSide, a piece of the
 // row at a time. The table of a piece is read up to piecePad tiles past
@@ -1402,15 +1405,19 @@ __attribute__((target("xsave"))) Features askProcessor() {
 
 // Asked at the first call. The program has one thread, so a flag does what
 // a guarded static would, without the runtime's guard, whose failure path
-// would link in the exception support and its heap at every start.
+// would link in the exception support and its heap at every start. The
+// flag starts set, so that it lies among the program's data, which the
+// start maps, not in a page of zeros that the first read would map and the
+// first write map again.
+struct AskedFeatures {
+    bool pending = true;
+    Features features;
+};
+
 const Features& processorFeatures() {
-    static Features asked;
-    static bool known = false;
-    if (!known) {
-        asked = askProcessor();
-        known = true;
-    }
-    return asked;
+    static AskedFeatures asked;
+    if (asked.pending) asked = AskedFeatures{false, askProcessor()};
+    return asked.features;
 }
 
 // Whitespace bytes of v as 0xFF lanes. Tab to carriage return are
