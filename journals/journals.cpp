@@ -38,7 +38,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 namespace {
@@ -53,11 +52,24 @@ constexpr std::size_t blockSize = std::size_t{1} << 18;
 extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): the compiler's own
 #endif
 
-// Writes "journals: <what>" to stderr and exits 1.
-[[noreturn]] void fail(std::string_view what) {
-    std::string line = "journals: " + std::string(what) + "\n";
-    for (std::size_t done = 0; done < line.size();) {
-        ssize_t wrote = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+// Writes "journals: " and the parts to stderr as one line and exits 1.
+// Nothing here allocates, so that nothing in the program needs a heap: a
+// heap, and the exception support that a throwing allocation links in,
+// cost a short run's start pages and system calls.
+template <typename... Parts>
+[[noreturn]] void fail(const Parts&... parts) {
+    char line[512];
+    std::size_t size = 0;
+    auto put = [&](std::string_view part) {
+        std::size_t take = std::min(part.size(), sizeof line - 1 - size);
+        std::memcpy(line + size, part.data(), take);
+        size += take;
+    };
+    put("journals: ");
+    (put(parts), ...);
+    line[size++] = '\n';
+    for (std::size_t done = 0; done < size;) {
+        ssize_t wrote = ::write(STDERR_FILENO, line + done, size - done);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) break;
         done += static_cast<std::size_t>(wrote);
@@ -68,9 +80,7 @@ extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): the com
     ::_exit(1);  // GCOVR_EXCL_LINE: a coverage build has written its counters just before
 }
 
-[[noreturn]] void failWithErrno(std::string_view what, int error) {
-    fail(std::string(what) + ": " + std::strerror(error));
-}
+[[noreturn]] void failWithErrno(std::string_view what, int error) { fail(what, ": ", std::strerror(error)); }
 
 // ---- input ---------------------------------------------------------------
 
