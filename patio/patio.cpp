@@ -982,8 +982,10 @@ constexpr std::uint64_t pieceTablesBytes(std::uint64_t tiles) {
 // short row's tables lie in the pages that its input filled, and a long
 // row's in those that its reads did, the rest given back. Kept out of the
 // stack, whose limit may be small. It starts a page, so that a short
-// input fills as few as it can.
-alignas(4096) std::array<unsigned char, std::max<std::uint64_t>(blockSize, pieceTablesBytes(maxN))> scratch;
+// input fills as few as it can. The largest tables fit, so that a long
+// row keeps fewer bytes than the buffer holds.
+static_assert(pieceTablesBytes(maxN) <= blockSize);
+alignas(4096) std::array<unsigned char, blockSize> scratch;
 
 // Every stretch of the sides from 3 to largestMediumSide, a piece of the
 // row at a time. The table of a piece is read up to piecePad tiles past
