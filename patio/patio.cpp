@@ -1002,9 +1002,7 @@ template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, Med
     std::uint64_t count = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
         const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
-        const std::uint64_t tableSize =
-            std::min((end - from + 63) / 64 * 64 + piecePad, (tiles - from + 63) / 64 * 64 + 64);
-        table(row, from, tableSize, counts);
+        table(row, from, tableBytes(tiles - from), counts);
         count += countSmallSides<small, smallSides>(counts, from, end, tiles);
         constexpr auto firstMediumArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
         if (from + firstMediumArea > tiles) continue;
