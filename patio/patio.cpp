@@ -2175,54 +2175,69 @@ smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
     // GCOVR_EXCL_STOP
 }
 
-// The matches of one target in the words of `words`, 64 offsets each,
-// from the table at `counts`.
+// The matches of 64 words, bit k of inReach for word k, each compared with
+// the one target that its bounds reach: inner where its bit of innerReach
+// is set.
 [[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
-matchingWords(const unsigned char* counts, std::size_t area, std::uint32_t words, __m512i target) {
+matchingWords(const unsigned char* counts, std::size_t area, std::uint64_t inReach, std::uint64_t innerReach,
+              std::uint32_t inner, std::uint32_t outer) {
     std::uint64_t found = 0;
-    for (; words != 0; words &= words - 1) {
-        const unsigned char* at = counts + std::size_t{64} * static_cast<unsigned>(std::countr_zero(words));
+    for (std::uint64_t bits = inReach; bits != 0; bits &= bits - 1) {
+        const auto k = static_cast<unsigned>(std::countr_zero(bits));
+        const std::uint32_t target = (innerReach >> k & 1) != 0 ? inner : outer;
+        const unsigned char* at = counts + std::size_t{64} * k;
         const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + area), _mm512_loadu_si512(at));
-        found += static_cast<std::uint64_t>(std::popcount(_mm512_cmpeq_epi8_mask(x, target)));
+        found += static_cast<std::uint64_t>(
+            std::popcount(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(target)))));
     }
     return found;
 }
 
-// AVX-512, a medium side over 16 words a step: the word bounds of all 16
-// at once, as reachAvx512 finds them, then the 64 offsets of each word in
-// reach of a target compared at once with it. The last word, which may
+// AVX-512, a medium side over a group: the word bounds of 32 words a
+// compare, 16 bits a lane as mediumAvx2 takes them, gathered into masks of
+// the words in reach, then the 64 offsets of each word in reach compared
+// at once with the target it reaches (no word reaches both; see
+// mediumAvx2). Gathering first makes two loops a group, where a loop for
+// each target and 16 words made up to 16 of a few words each, whose
+// branches took most of the kernel's time on rows where a few words of
+// most groups are in reach: at 10^7, runs-2000's kernel took 6.7 million
+// cycles and now 3.4, random-0.1's 7.1 and 5.0. The last word, which may
 // have fewer offsets, is counted apart.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx512(const MediumSide& m) {
     const BlockReach& r = m.bounds;
-    const __m512i inner = _mm512_set1_epi32(static_cast<int>(r.inner));
-    const __m512i outer = _mm512_set1_epi32(static_cast<int>(r.outer));
-    const __m512i upSlack = _mm512_set1_epi32(static_cast<int>(r.upSlack));
-    const __m512i downSlack = _mm512_set1_epi32(static_cast<int>(r.downSlack));
-    const __m512i inner8 = _mm512_set1_epi8(static_cast<char>(r.inner));
-    const __m512i outer8 = _mm512_set1_epi8(static_cast<char>(r.outer));
-    const std::uint64_t whole = m.words - 1;
-    std::uint64_t found = 0;
-    for (std::uint64_t b = 0; b < whole; b += 16) {
-        const __m512i upper = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b + 2), _mm512_loadu_si512(r.starts + b));
-        const __m512i lower = _mm512_sub_epi32(_mm512_loadu_si512(r.ends + b), _mm512_loadu_si512(r.starts + b + 1));
-        std::uint32_t innerIn = _mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, inner), upSlack) &
-                                _mm512_cmple_epu32_mask(_mm512_sub_epi32(inner, lower), downSlack);
-        std::uint32_t outerIn = _mm512_cmple_epu32_mask(_mm512_sub_epi32(upper, outer), upSlack) &
-                                _mm512_cmple_epu32_mask(_mm512_sub_epi32(outer, lower), downSlack);
-        if (whole - b < 16) {
-            innerIn = _bzhi_u32(innerIn, static_cast<unsigned>(whole - b));
-            outerIn = _bzhi_u32(outerIn, static_cast<unsigned>(whole - b));
-        }
-        found += matchingWords(m.counts + 64 * b, m.area, innerIn, inner8) +
-                 matchingWords(m.counts + 64 * b, m.area, outerIn, outer8);
+    const __m512i inner = _mm512_set1_epi16(static_cast<short>(r.inner));
+    const __m512i outer = _mm512_set1_epi16(static_cast<short>(r.outer));
+    const __m512i upSlack = _mm512_set1_epi16(static_cast<short>(r.upSlack));
+    const __m512i downSlack = _mm512_set1_epi16(static_cast<short>(r.downSlack));
+    const std::uint16_t* starts = m.lowStarts;
+    const std::uint16_t* ends = starts + (r.ends - r.starts);
+    // Bit k of [k / 64] for word k of the group.
+    std::array<std::uint64_t, 2> in{};
+    std::array<std::uint64_t, 2> innerIn{};
+    for (std::uint64_t b = 0; b < m.words; b += 32) {
+        const __m512i upper = _mm512_sub_epi16(_mm512_loadu_si512(ends + b + 2), _mm512_loadu_si512(starts + b));
+        const __m512i lower = _mm512_sub_epi16(_mm512_loadu_si512(ends + b), _mm512_loadu_si512(starts + b + 1));
+        const std::uint64_t innerWords = _mm512_cmple_epu16_mask(_mm512_sub_epi16(upper, inner), upSlack) &
+                                         _mm512_cmple_epu16_mask(_mm512_sub_epi16(inner, lower), downSlack);
+        const std::uint64_t outerWords = _mm512_cmple_epu16_mask(_mm512_sub_epi16(upper, outer), upSlack) &
+                                         _mm512_cmple_epu16_mask(_mm512_sub_epi16(outer, lower), downSlack);
+        in[b / 64] |= (innerWords | outerWords) << (b % 64);
+        innerIn[b / 64] |= innerWords << (b % 64);
     }
-    const bool innerLast = reaches(r, whole, r.inner);
-    const bool outerLast = reaches(r, whole, r.outer);
-    if (innerLast || outerLast) {
-        const unsigned char* at = m.counts + 64 * whole;
+    // Only the group's words; bzhi keeps all 64 bits from an index of 64 on.
+    in[0] = _bzhi_u64(in[0], static_cast<unsigned>(m.words));
+    in[1] = _bzhi_u64(in[1], static_cast<unsigned>(m.words > 64 ? m.words - 64 : 0));
+    const std::uint64_t last = m.words - 1;
+    const std::uint64_t lastBit = std::uint64_t{1} << (last % 64);
+    const bool lastIn = (in[last / 64] & lastBit) != 0;
+    in[last / 64] &= ~lastBit;
+    std::uint64_t found = matchingWords(m.counts, m.area, in[0], innerIn[0], r.inner, r.outer) +
+                          matchingWords(m.counts + std::size_t{64} * 64, m.area, in[1], innerIn[1], r.inner, r.outer);
+    if (lastIn) {
+        const unsigned char* at = m.counts + 64 * last;
         const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + m.area), _mm512_loadu_si512(at));
-        const std::uint64_t hit =
-            (innerLast ? _mm512_cmpeq_epi8_mask(x, inner8) : 0) | (outerLast ? _mm512_cmpeq_epi8_mask(x, outer8) : 0);
+        const auto target = static_cast<char>((innerIn[last / 64] & lastBit) != 0 ? r.inner : r.outer);
+        const std::uint64_t hit = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(target));
         found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(m.lastLength))));
     }
     return found;
