@@ -932,31 +932,45 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
         ++lastSide;
     std::array<MediumPiece, largestMediumSide + 1> pieces;
-    std::array<std::uint64_t, largestMediumSide + 1> next;
-    std::uint64_t groups = 0;
-    for (std::int64_t side = largestSmallSide + 1; side <= lastSide; ++side) {
+    // The sides due at each group, as lists threaded through `after`, each
+    // ended by 0, which is no side. A side is always due at a later group
+    // than the one that sends it on, so no list grows while it is walked;
+    // every group then takes only its own sides, where a pass over all of
+    // them took a compare for every side and group.
+    constexpr std::size_t groupsPerPiece = pieceWords / groupWords;
+    std::array<std::uint8_t, groupsPerPiece> due{};
+    std::array<std::uint8_t, largestMediumSide + 1> after{};
+    const auto schedule = [&due, &after](std::int64_t side, std::uint64_t g) {
+        if (g == noGroup) return;
+        const auto at = static_cast<std::size_t>(side);
+        after[at] = due[g / groupWords];
+        due[g / groupWords] = static_cast<std::uint8_t>(side);
+    };
+    for (std::int64_t side = lastSide; side > largestSmallSide; --side) {
         const auto at = static_cast<std::size_t>(side);
         pieces[at] = mediumPiece(row, side, from, tiles);
-        next[at] = firstGroup<reach>(walk, pieces[at], from);
-        groups = std::max(groups, pieces[at].wordCount);
+        schedule(side, firstGroup<reach>(walk, pieces[at], from));
     }
     std::uint64_t count = 0;
-    for (std::uint64_t g = 0; g < groups; g += groupWords) {
-        for (std::int64_t side = largestSmallSide + 1; side <= lastSide; ++side) {
-            const auto at = static_cast<std::size_t>(side);
-            if (next[at] != g) continue;
+    for (std::size_t k = 0; k < groupsPerPiece; ++k) {
+        const std::uint64_t g = groupWords * k;
+        for (std::size_t at = due[k]; at != 0;) {
+            const std::size_t following = after[at];
             const MediumPiece& p = pieces[at];
             const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
-            next[at] = nextGroup<reach>(p, from, g + groupWords);
-            if (side <= largestMixSide && mix != nullptr && !mixReaches(*mix, p, g, g + inGroup)) continue;
-            BlockReach bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
-            bounds.starts += g;
-            bounds.ends += g;
-            BlockReach blocks = p.blocks;
-            blocks.starts += (from / 64 + g) / wordsPerBlock;
-            blocks.ends += (from / 64 + g) / wordsPerBlock;
-            count += medium(MediumSide{counts + 64 * g, bounds, blocks, lowWords + g, p.area, inGroup,
-                                       g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64});
+            schedule(static_cast<std::int64_t>(at), nextGroup<reach>(p, from, g + groupWords));
+            const bool mixed = static_cast<std::int64_t>(at) <= largestMixSide && mix != nullptr;
+            if (!mixed || mixReaches(*mix, p, g, g + inGroup)) {
+                BlockReach bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
+                bounds.starts += g;
+                bounds.ends += g;
+                BlockReach blocks = p.blocks;
+                blocks.starts += (from / 64 + g) / wordsPerBlock;
+                blocks.ends += (from / 64 + g) / wordsPerBlock;
+                count += medium(MediumSide{counts + 64 * g, bounds, blocks, lowWords + g, p.area, inGroup,
+                                           g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64});
+            }
+            at = following;
         }
     }
     return count;
