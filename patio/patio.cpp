@@ -1385,7 +1385,10 @@ enum class Processor { plain, popcount, avx2, avx512 };
 
 struct Features {
     Processor kind = Processor::plain;
-    bool vbmi = false;  // with avx512
+    // With avx512, the extensions of later processors (Ice Lake and Zen 4
+    // on) that patio's kernels use.
+    bool vbmi = false;
+    bool vpopcntdq = false;  // and DQ
 };
 
 // Asked of the processor by the two cpuid leaves that decide it: in a
@@ -1413,7 +1416,11 @@ __attribute__((target("xsave"))) Features askProcessor() {
         (saved & vectorStates) == vectorStates && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
     const bool avx512 =
         avx2 && (saved & avx512States) == avx512States && (b & bit_AVX512BW) != 0 && (b & bit_AVX512VL) != 0;
-    if (avx512) return Features{Processor::avx512, (c & bit_AVX512VBMI) != 0};  // AVX512_EXCL_LINE: as classifyAvx512
+    // AVX512_EXCL_START: as classifyAvx512
+    if (avx512)
+        return Features{Processor::avx512, (c & bit_AVX512VBMI) != 0,
+                        (c & bit_AVX512VPOPCNTDQ) != 0 && (b & bit_AVX512DQ) != 0};
+    // AVX512_EXCL_STOP
     return avx2 ? Features{Processor::avx2, false} : below;
 }
 
@@ -2100,8 +2107,9 @@ tallySide(const unsigned char* at, __m512i start, __m512i tally) {
 }
 
 // GCOVR_EXCL_START: only a processor with AVX-512 but no VBMI runs these
-// lines, and here only the build without VBMI, whose counters the
-// coverage report leaves out; Native.patio.withoutVbmi runs them.
+// lines, and here only the build without the later extensions, whose
+// counters the coverage report leaves out; Native.patio.withoutLaterAvx512
+// runs them.
 template <int... fromThree>
 [[gnu::always_inline]] inline __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) __m512i
 tallySides(const unsigned char* at, __m512i tally, std::integer_sequence<int, fromThree...> /*sides*/) {
@@ -2162,12 +2170,13 @@ smallSidesVbmi(const unsigned char* counts, std::size_t offsets) {
 }
 // VBMI_EXCL_STOP
 
-// A build for testing leaves VBMI out, so that the compares of
-// smallSidesAvx512 run on a processor that has it too.
-#if defined(WITHOUT_VBMI)
-constexpr bool useVbmi = false;
+// A build for testing leaves out the later processors' extensions, so
+// that the kernels without them, the compares of smallSidesAvx512 and the
+// table of bytePrefixCountsAvx512, run on a processor that has them too.
+#if defined(WITHOUT_LATER_AVX512)
+constexpr bool useLaterAvx512 = false;
 #else
-constexpr bool useVbmi = true;
+constexpr bool useLaterAvx512 = true;
 #endif
 
 // AVX-512, every small side over 64 offsets a step, by smallSidesVbmi
@@ -2176,7 +2185,7 @@ constexpr bool useVbmi = true;
 // before they could pass 255.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
 smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
-    if (useVbmi && processorFeatures().vbmi) return smallSidesVbmi(counts, offsets);
+    if (useLaterAvx512 && processorFeatures().vbmi) return smallSidesVbmi(counts, offsets);
     // GCOVR_EXCL_START: as tallySides
     std::uint64_t found = 0;
     for (std::size_t t = 0; t < offsets;) {
@@ -2257,11 +2266,49 @@ __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t 
     return found;
 }
 
+// VPOPCNTDQ_EXCL_START: only a processor with VPOPCNTDQ runs these
+// AVX-512 with VPOPCNTDQ and DQ, as bytePrefixCountsAvx512, with no
+// shuffle across lanes and nothing moved from the integer registers: the
+// offsets of each byte of a word counted by a multiply within its 64-bit
+// lane, and the X tiles before the byte, the word's low bytes, by a
+// popcount in the lane, to which the tiles before the word are added.
+// Their low byte is spread over the lane's 8 bytes. On an AMD EPYC of the
+// fifth generation (Zen 5) the table took 5.3 million cycles at 10^8 where
+// it took 11.8. Called, not inlined, from the count for AVX-512, which may
+// not use these itself.
+__attribute__((target("avx512bw,avx512vl,avx512dq,avx512vpopcntdq,avx2,bmi,bmi2,popcnt"))) void
+bytePrefixCountsVpopcntdq(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+    const std::uint64_t* words = row.words + from / 64;
+    const __m512i lowBytes =
+        _mm512_set_epi64(0x00FFFFFFFFFFFFFF, 0x0000FFFFFFFFFFFF, 0x000000FFFFFFFFFF, 0x00000000FFFFFFFF,
+                         0x0000000000FFFFFF, 0x000000000000FFFF, 0x00000000000000FF, 0);
+    // The low byte of each 64-bit lane, as pshufb numbers the bytes of a 128-bit lane.
+    const __m512i lowByte =
+        _mm512_set_epi64(0x0808080808080808, 0, 0x0808080808080808, 0, 0x0808080808080808, 0, 0x0808080808080808, 0);
+    const __m512i eachByteLane = _mm512_set1_epi64(static_cast<std::int64_t>(eachByte));
+    const __m512i one = _mm512_set1_epi8(1);
+    // The X tiles before the word, in every 64-bit lane.
+    __m512i before = _mm512_setzero_si512();
+    for (std::size_t t = 0; t < size; t += 64, ++words) {
+        const __m512i word = _mm512_set1_epi64(static_cast<std::int64_t>(*words));
+        const __m512i bit = _mm512_maskz_mov_epi8(_cvtu64_mask64(*words), one);
+        // No byte of the product passes 8, so nothing carries between bytes.
+        const __m512i inByte = _mm512_sub_epi8(_mm512_mullo_epi64(bit, eachByteLane), bit);
+        const __m512i beforeByte = _mm512_add_epi64(_mm512_popcnt_epi64(_mm512_and_si512(word, lowBytes)), before);
+        _mm512_storeu_si512(counts + t, _mm512_add_epi8(inByte, _mm512_shuffle_epi8(beforeByte, lowByte)));
+        before = _mm512_add_epi64(before, _mm512_popcnt_epi64(word));
+    }
+}
+// VPOPCNTDQ_EXCL_STOP
+
 // AVX-512, 64 offsets at a time: the bits as bytes of 0 or 1, summed
 // within each 128-bit lane, then the totals of the lanes below added in,
-// as the match kernel does.
+// as the match kernel does; by bytePrefixCountsVpopcntdq where the
+// processor has VPOPCNTDQ and DQ.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) void
 bytePrefixCountsAvx512(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+    if (useLaterAvx512 && processorFeatures().vpopcntdq) return bytePrefixCountsVpopcntdq(row, from, size, counts);
+    // GCOVR_EXCL_START: as tallySides
     const std::uint64_t* words = row.words + from / 64;
     const __m512i zero = _mm512_setzero_si512();
     unsigned before = 0;
@@ -2279,6 +2326,7 @@ bytePrefixCountsAvx512(const Row& row, std::uint64_t from, std::size_t size, uns
         _mm512_storeu_si512(counts + t, seen);
         before += static_cast<unsigned>(std::popcount(*words));
     }
+    // GCOVR_EXCL_STOP
 }
 // AVX512_EXCL_STOP
 
