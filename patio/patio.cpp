@@ -2223,9 +2223,9 @@ matchingWords(const unsigned char* counts, std::size_t area, std::uint64_t inRea
 // mediumAvx2). Gathering first makes two loops a group, where a loop for
 // each target and 16 words made up to 16 of a few words each, whose
 // branches took most of the kernel's time on rows where a few words of
-// most groups are in reach: at 10^7, runs-2000's kernel took 6.7 million
-// cycles and now 3.4, random-0.1's 7.1 and 5.0. The last word, which may
-// have fewer offsets, is counted apart.
+// most groups are in reach: at 10^7, side by side, runs-2000's kernel
+// took 7.9 million cycles and now 3.4, random-0.1's 8.8 and 5.0. The last
+// word, which may have fewer offsets, is counted apart.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx512(const MediumSide& m) {
     const BlockReach& r = m.bounds;
     const __m512i inner = _mm512_set1_epi16(static_cast<short>(r.inner));
