@@ -954,23 +954,22 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
     std::uint64_t count = 0;
     for (std::size_t k = 0; k < groupsPerPiece; ++k) {
         const std::uint64_t g = groupWords * k;
-        for (std::size_t at = due[k]; at != 0;) {
-            const std::size_t following = after[at];
+        // Each side's link is read before schedule sends it on.
+        for (std::size_t at = due[k], following = 0; at != 0; at = following) {
+            following = after[at];
+            const auto side = static_cast<std::int64_t>(at);
             const MediumPiece& p = pieces[at];
             const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
-            schedule(static_cast<std::int64_t>(at), nextGroup<reach>(p, from, g + groupWords));
-            const bool mixed = static_cast<std::int64_t>(at) <= largestMixSide && mix != nullptr;
-            if (!mixed || mixReaches(*mix, p, g, g + inGroup)) {
-                BlockReach bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
-                bounds.starts += g;
-                bounds.ends += g;
-                BlockReach blocks = p.blocks;
-                blocks.starts += (from / 64 + g) / wordsPerBlock;
-                blocks.ends += (from / 64 + g) / wordsPerBlock;
-                count += medium(MediumSide{counts + 64 * g, bounds, blocks, lowWords + g, p.area, inGroup,
-                                           g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64});
-            }
-            at = following;
+            schedule(side, nextGroup<reach>(p, from, g + groupWords));
+            if (side <= largestMixSide && mix != nullptr && !mixReaches(*mix, p, g, g + inGroup)) continue;
+            BlockReach bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
+            bounds.starts += g;
+            bounds.ends += g;
+            BlockReach blocks = p.blocks;
+            blocks.starts += (from / 64 + g) / wordsPerBlock;
+            blocks.ends += (from / 64 + g) / wordsPerBlock;
+            count += medium(MediumSide{counts + 64 * g, bounds, blocks, lowWords + g, p.area, inGroup,
+                                       g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64});
         }
     }
     return count;
@@ -2308,7 +2307,9 @@ bytePrefixCountsVpopcntdq(const Row& row, std::uint64_t from, std::size_t size, 
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) void
 bytePrefixCountsAvx512(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
     if (useLaterAvx512 && processorFeatures().vpopcntdq) return bytePrefixCountsVpopcntdq(row, from, size, counts);
-    // GCOVR_EXCL_START: as tallySides
+    // GCOVR_EXCL_START: only a processor with AVX-512 but no VPOPCNTDQ and
+    // DQ runs these lines, and here only the build without the later
+    // extensions, as for tallySides
     const std::uint64_t* words = row.words + from / 64;
     const __m512i zero = _mm512_setzero_si512();
     unsigned before = 0;
