@@ -658,31 +658,55 @@ countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t e
 
 // ---- the walk of the row against its own mix --------------------------------
 
-// With X of the n tiles "X", the walk w(i) = n·C(i) - X·i of the prefix
-// counts C stays near 0 where the row keeps its mix: on a random row it
-// wanders about sqrt(i) tiles' worth from it, where C(i) grows with i. A
-// window of `area` tiles at offset i holds c X tiles with
-// n·c = X·area + w(i + area) - w(i), so the least and the most of the walk
-// over a span of offsets bound the count of every window starting there,
-// and ending in the span `area` on. A large side's targets sit about half
-// its area from a random row's counts, and a few spans of its walk leave
-// out the whole row, where jumps would take about n / area. In rows whose
-// mix changes the spans are wide, and the side goes on by its jumps.
+// A node of L tiles has a slope D, the X tiles of its length, and over its
+// offsets j the walk E(j) = L·C(j) - D·j of the prefix counts C: where the
+// row keeps the node's mix, E stays near a line of slope 0, wandering about
+// sqrt(L) tiles' worth from it on a random row. A window of `area` tiles at
+// offset i, starting in node A and ending in node B, holds c X tiles with
+//   L·c = E_B(i + area) - E_A(i) + D_B·area + (D_B - D_A)·i,
+// so the least and the most of each node's walk, with the line in i, bound
+// the count of every window of a span of starts in one node whose ends lie
+// in one node. A large side's targets sit about half its area from a random
+// row's counts, and a few nodes leave out the whole row, where jumps would
+// take about n / area. As each node has a slope of its own, a row whose mix
+// changes from node to node, as one that drifts, keeps narrow walks; only
+// the change of the mix within a node widens them. With one slope for the
+// whole row, drift's large sides at 2^31 tiles took 2.6 million walks and
+// 870 to 960 million cycles, and now take 85 thousand and 240 to 290.
 //
-// The spans are nodes of 2^16 tiles, 128 blocks, and at each level above
-// of 8 nodes of the one below, up to one node for the whole row. Within a
-// block from s to s + 512, C(j) is at least C(s) and at least
-// C(s + 512) - (s + 512 - j), so w(j) is at least w(s) - 512·X and at
-// least w(s + 512) - 512·(n - X); the same way it is at most
-// w(s) + 512·(n - X) and at most w(s + 512) + 512·X. A node's walk thus
-// stays within 512·min(X, n - X) of the least and the most of its samples,
-// the one after its last block included.
+// Each node also has the walk against the row's mix, with X of the n
+// tiles X: w(j) = n·C(j) - X·j, for which the bounds of a window are
+// n·c = X·area + w(i + area) - w(i). Its test is cheaper, as the targets
+// in its terms are the side's own, and on a row of even mix it leaves out
+// as much; the node's own walk is tried where it fails. Taking only the
+// own walk, random-0.5's large sides took twice as long at 10^8.
+//
+// The nodes are of 2^16 tiles, 128 blocks, and at each level above of 8
+// nodes of the one below. Between two samples s and s + 512, E steps by -D
+// or by L - D a tile, so it stays within 512·min(D, L - D) of the lesser
+// and the greater of E(s) and E(s + 512), and w the same way within
+// 512·min(X, n - X); a node's walks are taken over its samples, the one
+// after its last block included. A node above has E_P(j) = 8·E_K(j) +
+// (8·D_K - D_P)·j over each of its nodes K, and the least and the most w
+// of its nodes.
 constexpr unsigned walkShift = 16;
 constexpr unsigned walkFanShift = 3;
+// With L at most 2^28 and j and C(j) below 2^31, L·C(j), D·j and each term
+// above are below 2^60, and the sums of a few stay within 64 bits; a row of
+// 2^31 tiles then has 8 nodes at the top. |w| <= n·min(X, n - X) <= 2^61,
+// so differences of two fit.
+constexpr unsigned mostWalkLevels = 5;
+static_assert(walkShift + walkFanShift * (mostWalkLevels - 1) <= 28);
 
 struct WalkRange {
     std::int64_t least;
     std::int64_t most;
+};
+
+struct WalkNode {
+    WalkRange even;      // of w over the node's offsets
+    WalkRange own;       // of E
+    std::int64_t slope;  // D, 0 to L
 };
 
 // Nodes at `level` for the offsets 0 to n: every window ends by n.
@@ -690,11 +714,11 @@ constexpr std::uint64_t walkNodes(std::int64_t n, unsigned level) {
     return (static_cast<std::uint64_t>(n) >> (walkShift + walkFanShift * level)) + 1;
 }
 
-// The levels of the longest row, up to its first of one node, and their
-// nodes. A row touches only the pages of its own.
+// The levels of a row, up to its first of one node or the last allowed,
+// and the nodes of the longest row. A row touches only the pages of its own.
 constexpr unsigned walkLevelsFor(std::int64_t n) {
     unsigned levels = 1;
-    while (walkNodes(n, levels - 1) > 1) ++levels;
+    while (levels < mostWalkLevels && walkNodes(n, levels - 1) > 1) ++levels;
     return levels;
 }
 constexpr unsigned maxWalkLevels = walkLevelsFor(maxN);
@@ -704,51 +728,95 @@ constexpr std::size_t maxWalkNodes = [] {
     return nodes;
 }();
 
-// |w| <= n·min(X, n - X) <= 2^61, so differences of two fit.
 struct Walk {
-    const WalkRange* ranges = nullptr;  // level by level, level 0 first
+    const WalkNode* nodes = nullptr;  // level by level, level 0 first
     std::array<std::size_t, maxWalkLevels> levelAt{};
     unsigned levels = 0;
     std::int64_t n = 0;
     std::int64_t x = 0;
 };
 
+// The slope of a node of `blocks` blocks from block `first`, whose samples
+// reach block `last`: the last node of a row may have fewer, and its slope
+// is scaled to the node's length. Any slope from 0 to L gives sound bounds;
+// the node's own mix gives the narrowest. A node starts at an offset up to
+// n, and the samples reach past n, so it has at least one block.
+std::int64_t slopeOf(const Row& row, std::uint64_t first, std::uint64_t last, std::uint64_t blocks) {
+    const std::uint64_t rise = row.xBefore[last] - row.xBefore[first];
+    return static_cast<std::int64_t>(rise * blocks / (last - first));
+}
+
 Walk walkOf(const Row& row, std::int64_t n) {
     // A page's start, so that a short row touches one page of it.
-    alignas(4096) static std::array<WalkRange, maxWalkNodes> ranges;
+    alignas(4096) static std::array<WalkNode, maxWalkNodes> nodes;
     Walk walk;
-    walk.ranges = ranges.data();
+    walk.nodes = nodes.data();
+    walk.levels = walkLevelsFor(n);
     walk.n = n;
     walk.x = prefixAt(row, static_cast<std::uint64_t>(n)).xCount;
-    constexpr std::uint64_t blocksPerNode = (std::uint64_t{1} << walkShift) / tilesPerBlock;
-    const auto slack = static_cast<std::int64_t>(tilesPerBlock) * std::min(walk.x, n - walk.x);
-    walk.levels = walkLevelsFor(n);
     for (unsigned level = 1; level < walk.levels; ++level)
         walk.levelAt[level] = walk.levelAt[level - 1] + walkNodes(n, level - 1);
+    const auto evenSlack = static_cast<std::int64_t>(tilesPerBlock) * std::min(walk.x, n - walk.x);
+    constexpr std::uint64_t blocksPerNode = (std::uint64_t{1} << walkShift) / tilesPerBlock;
+    constexpr std::int64_t length = std::int64_t{1} << walkShift;
+    constexpr WalkRange none{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
     for (std::uint64_t k = 0; k < walkNodes(n, 0); ++k) {
-        WalkRange r{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
-        // The node's blocks and the sample after the last, within the samples.
-        for (std::uint64_t b = k * blocksPerNode; b <= std::min((k + 1) * blocksPerNode, row.blocks); ++b) {
-            const std::int64_t w =
-                n * std::int64_t{row.xBefore[b]} - walk.x * static_cast<std::int64_t>(b * tilesPerBlock);
-            r.least = std::min(r.least, w - slack);
-            r.most = std::max(r.most, w + slack);
+        const std::uint64_t first = k * blocksPerNode;
+        const std::uint64_t last = std::min(first + blocksPerNode, row.blocks);
+        const std::int64_t slope = slopeOf(row, first, last, blocksPerNode);
+        WalkRange even = none;
+        WalkRange own = none;
+        for (std::uint64_t b = first; b <= last; ++b) {
+            const auto j = static_cast<std::int64_t>(b * tilesPerBlock);
+            const std::int64_t w = n * std::int64_t{row.xBefore[b]} - walk.x * j;
+            const std::int64_t e = length * std::int64_t{row.xBefore[b]} - slope * j;
+            even = WalkRange{std::min(even.least, w), std::max(even.most, w)};
+            own = WalkRange{std::min(own.least, e), std::max(own.most, e)};
         }
-        ranges[k] = r;
+        const std::int64_t slack = static_cast<std::int64_t>(tilesPerBlock) * std::min(slope, length - slope);
+        nodes[k] =
+            WalkNode{{even.least - evenSlack, even.most + evenSlack}, {own.least - slack, own.most + slack}, slope};
     }
     for (unsigned level = 1; level < walk.levels; ++level) {
-        const WalkRange* below = ranges.data() + walk.levelAt[level - 1];
+        const WalkNode* below = nodes.data() + walk.levelAt[level - 1];
         const std::uint64_t belowNodes = walkNodes(n, level - 1);
+        const std::int64_t childLength = std::int64_t{1} << (walkShift + walkFanShift * (level - 1));
+        constexpr std::int64_t fan = std::int64_t{1} << walkFanShift;
+        const std::uint64_t blocks = static_cast<std::uint64_t>(fan * childLength) / tilesPerBlock;
         for (std::uint64_t k = 0; k < walkNodes(n, level); ++k) {
-            WalkRange r = below[k << walkFanShift];
-            for (std::uint64_t c = (k << walkFanShift) + 1; c < std::min((k + 1) << walkFanShift, belowNodes); ++c) {
-                r.least = std::min(r.least, below[c].least);
-                r.most = std::max(r.most, below[c].most);
+            const std::int64_t slope = slopeOf(row, k * blocks, std::min((k + 1) * blocks, row.blocks), blocks);
+            WalkRange even = none;
+            WalkRange own = none;
+            for (std::uint64_t c = k << walkFanShift; c < std::min((k + 1) << walkFanShift, belowNodes); ++c) {
+                const WalkNode& child = below[c];
+                const std::int64_t turn = fan * child.slope - slope;
+                const std::int64_t atStart = turn * static_cast<std::int64_t>(c) * childLength;
+                const std::int64_t atEnd = atStart + turn * childLength;
+                even = WalkRange{std::min(even.least, child.even.least), std::max(even.most, child.even.most)};
+                own = WalkRange{std::min(own.least, fan * child.own.least + std::min(atStart, atEnd)),
+                                std::max(own.most, fan * child.own.most + std::max(atStart, atEnd))};
             }
-            ranges[walk.levelAt[level] + k] = r;
+            nodes[walk.levelAt[level] + k] = WalkNode{even, own, slope};
         }
     }
     return walk;
+}
+
+// Whether the nodes `starts` and `ends` at `shift` leave out both targets
+// for every window of `area` starting at lo .. hi, all in `starts`, whose
+// ends all lie in `ends`.
+[[gnu::always_inline]] inline bool spanLeavesOut(const WalkNode& starts, const WalkNode& ends, unsigned shift,
+                                                 std::uint64_t area, std::uint64_t lo, std::uint64_t hi,
+                                                 std::int64_t inner, std::int64_t outer) {
+    const std::int64_t along = ends.slope * static_cast<std::int64_t>(area);
+    const std::int64_t turn = ends.slope - starts.slope;
+    const std::int64_t atLo = turn * static_cast<std::int64_t>(lo);
+    const std::int64_t atHi = turn * static_cast<std::int64_t>(hi);
+    const std::int64_t least = ends.own.least - starts.own.most + along + std::min(atLo, atHi);
+    const std::int64_t most = ends.own.most - starts.own.least + along + std::max(atLo, atHi);
+    const std::int64_t toInner = inner << shift;
+    const std::int64_t toOuter = outer << shift;
+    return (toInner < least || toInner > most) && (toOuter < least || toOuter > most);
 }
 
 // Whether the walk's nodes at `level` leave out every window of `area`
@@ -756,17 +824,21 @@ Walk walkOf(const Row& row, std::int64_t n) {
 bool walkLeavesOut(const Walk& walk, std::uint64_t area, std::int64_t inner, std::int64_t outer, unsigned level,
                    std::uint64_t from, std::uint64_t to) {
     const unsigned shift = walkShift + walkFanShift * level;
-    const WalkRange* nodes = walk.ranges + walk.levelAt[level];
-    const WalkRange& starts = nodes[from >> shift];
+    const WalkNode* nodes = walk.nodes + walk.levelAt[level];
+    const WalkNode& starts = nodes[from >> shift];
     // The ends span as many tiles as the starts, so at most two nodes.
-    const WalkRange& endsFrom = nodes[(from + area) >> shift];
-    const WalkRange& endsTo = nodes[(to - 1 + area) >> shift];
-    const std::int64_t least = std::min(endsFrom.least, endsTo.least) - starts.most;
-    const std::int64_t most = std::max(endsFrom.most, endsTo.most) - starts.least;
+    const std::uint64_t endsFrom = (from + area) >> shift;
+    const std::uint64_t endsTo = (to - 1 + area) >> shift;
+    const std::int64_t least = std::min(nodes[endsFrom].even.least, nodes[endsTo].even.least) - starts.even.most;
+    const std::int64_t most = std::max(nodes[endsFrom].even.most, nodes[endsTo].even.most) - starts.even.least;
     const std::int64_t fromArea = walk.x * static_cast<std::int64_t>(area);
     const std::int64_t toInner = walk.n * inner - fromArea;
     const std::int64_t toOuter = walk.n * outer - fromArea;
-    return (toInner < least || toInner > most) && (toOuter < least || toOuter > most);
+    if ((toInner < least || toInner > most) && (toOuter < least || toOuter > most)) return true;
+    if (endsFrom == endsTo) return spanLeavesOut(starts, nodes[endsFrom], shift, area, from, to - 1, inner, outer);
+    const std::uint64_t split = (endsTo << shift) - area;  // the first start that ends in endsTo
+    return spanLeavesOut(starts, nodes[endsFrom], shift, area, from, split - 1, inner, outer) &&
+           spanLeavesOut(starts, nodes[endsTo], shift, area, split, to - 1, inner, outer);
 }
 
 // One medium side's sizes, and where its offsets in one piece end.

@@ -270,19 +270,27 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PatioDifferential, testing::Values(Shape::densi
 // ---- longer rows: many cache lines, input blocks and long jumps -------------
 
 // Counts with a prefix sum: a second, independent way, fast enough for rows
-// too long for the brute force.
-std::int64_t prefixOracle(const std::string& row, std::int64_t n) {
-    std::vector<std::int64_t> xs(static_cast<std::size_t>(n) + 1, 0);
+// too long for the brute force. The sanitizers check the program, not this
+// loop over every side and offset, which under them took most of the long
+// tests' time.
+__attribute__((no_sanitize("address", "undefined"))) std::int64_t prefixOracle(const std::string& row, std::int64_t n) {
+    // 32 bits a count, as the test rows are far shorter than 2^31 tiles:
+    // twice the lanes for the compiler's vectors.
+    std::vector<std::int32_t> xs(static_cast<std::size_t>(n) + 1, 0);
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) xs[i + 1] = xs[i] + (row[i] == 'X' ? 1 : 0);
+    // By pointer: under the sanitizers each operator[] of the vector is a call.
+    const std::int32_t* at = xs.data();
     std::int64_t count = 0;
     for (std::int64_t side = 3; side * side <= n; ++side) {
         auto area = static_cast<std::size_t>(side * side);
-        const std::int64_t inner = (side - 2) * (side - 2);
-        const std::int64_t ring = 4 * side - 4;
+        const auto inner = static_cast<std::int32_t>((side - 2) * (side - 2));
+        const auto ring = static_cast<std::int32_t>(4 * side - 4);
+        std::int32_t found = 0;
         for (std::size_t end = area; end <= static_cast<std::size_t>(n); ++end) {
-            std::int64_t x = xs[end] - xs[end - area];
-            if (x == inner || x == ring) ++count;
+            const std::int32_t x = at[end] - at[end - area];
+            found += static_cast<std::int32_t>(x == inner || x == ring);
         }
+        count += found;
     }
     return count;
 }
@@ -591,6 +599,16 @@ TEST(PatioLargest, SlidesAcrossBands) {
     RunResult r = runPeriodic(period, n);
     EXPECT_EQ(r.out, std::to_string(periodicCount(period, n)) + "\n") << "side " << side;
     EXPECT_EQ(r.exitCode, 0);
+}
+
+// Where a long row's mix drifts, the spans of 2^19 offsets and more pass
+// over the windows of the large sides by their own mix, where the mix of
+// the whole row leaves in too much; shorter rows leave the spans below to
+// decide. Two rows of 6 * 10^6 tiles, checked by prefix sums.
+TEST(PatioLargest, PassesLongSpansByTheirOwnMix) {
+    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 29);
+    constexpr std::int64_t n = 6000000;
+    for (int row = 0; row < 2; ++row) ASSERT_NO_FATAL_FAILURE(expectPrefixCount(driftRow(rng, n), n)) << "row " << row;
 }
 
 // The largest n, on that row. Every stretch of side 3 matches, and most of
