@@ -703,9 +703,10 @@ struct WalkRange {
     std::int64_t most;
 };
 
+// The node's own walk; the row's walk is kept apart, so that its test,
+// the one most nodes take, reads as few lines as it did alone.
 struct WalkNode {
-    WalkRange even;      // of w over the node's offsets
-    WalkRange own;       // of E
+    WalkRange own;       // of E over the node's offsets
     std::int64_t slope;  // D, 0 to L
 };
 
@@ -729,7 +730,8 @@ constexpr std::size_t maxWalkNodes = [] {
 }();
 
 struct Walk {
-    const WalkNode* nodes = nullptr;  // level by level, level 0 first
+    const WalkRange* even = nullptr;  // of w, level by level, level 0 first
+    const WalkNode* nodes = nullptr;  // the same way
     std::array<std::size_t, maxWalkLevels> levelAt{};
     unsigned levels = 0;
     std::int64_t n = 0;
@@ -748,8 +750,10 @@ std::int64_t slopeOf(const Row& row, std::uint64_t first, std::uint64_t last, st
 
 Walk walkOf(const Row& row, std::int64_t n) {
     // A page's start, so that a short row touches one page of it.
+    alignas(4096) static std::array<WalkRange, maxWalkNodes> evens;
     alignas(4096) static std::array<WalkNode, maxWalkNodes> nodes;
     Walk walk;
+    walk.even = evens.data();
     walk.nodes = nodes.data();
     walk.levels = walkLevelsFor(n);
     walk.n = n;
@@ -774,10 +778,11 @@ Walk walkOf(const Row& row, std::int64_t n) {
             own = WalkRange{std::min(own.least, e), std::max(own.most, e)};
         }
         const std::int64_t slack = static_cast<std::int64_t>(tilesPerBlock) * std::min(slope, length - slope);
-        nodes[k] =
-            WalkNode{{even.least - evenSlack, even.most + evenSlack}, {own.least - slack, own.most + slack}, slope};
+        evens[k] = WalkRange{even.least - evenSlack, even.most + evenSlack};
+        nodes[k] = WalkNode{{own.least - slack, own.most + slack}, slope};
     }
     for (unsigned level = 1; level < walk.levels; ++level) {
+        const WalkRange* evensBelow = evens.data() + walk.levelAt[level - 1];
         const WalkNode* below = nodes.data() + walk.levelAt[level - 1];
         const std::uint64_t belowNodes = walkNodes(n, level - 1);
         const std::int64_t childLength = std::int64_t{1} << (walkShift + walkFanShift * (level - 1));
@@ -792,11 +797,12 @@ Walk walkOf(const Row& row, std::int64_t n) {
                 const std::int64_t turn = fan * child.slope - slope;
                 const std::int64_t atStart = turn * static_cast<std::int64_t>(c) * childLength;
                 const std::int64_t atEnd = atStart + turn * childLength;
-                even = WalkRange{std::min(even.least, child.even.least), std::max(even.most, child.even.most)};
+                even = WalkRange{std::min(even.least, evensBelow[c].least), std::max(even.most, evensBelow[c].most)};
                 own = WalkRange{std::min(own.least, fan * child.own.least + std::min(atStart, atEnd)),
                                 std::max(own.most, fan * child.own.most + std::max(atStart, atEnd))};
             }
-            nodes[walk.levelAt[level] + k] = WalkNode{even, own, slope};
+            evens[walk.levelAt[level] + k] = even;
+            nodes[walk.levelAt[level] + k] = WalkNode{own, slope};
         }
     }
     return walk;
@@ -824,17 +830,19 @@ Walk walkOf(const Row& row, std::int64_t n) {
 bool walkLeavesOut(const Walk& walk, std::uint64_t area, std::int64_t inner, std::int64_t outer, unsigned level,
                    std::uint64_t from, std::uint64_t to) {
     const unsigned shift = walkShift + walkFanShift * level;
+    const WalkRange* evens = walk.even + walk.levelAt[level];
     const WalkNode* nodes = walk.nodes + walk.levelAt[level];
-    const WalkNode& starts = nodes[from >> shift];
     // The ends span as many tiles as the starts, so at most two nodes.
     const std::uint64_t endsFrom = (from + area) >> shift;
     const std::uint64_t endsTo = (to - 1 + area) >> shift;
-    const std::int64_t least = std::min(nodes[endsFrom].even.least, nodes[endsTo].even.least) - starts.even.most;
-    const std::int64_t most = std::max(nodes[endsFrom].even.most, nodes[endsTo].even.most) - starts.even.least;
+    const WalkRange& evenStarts = evens[from >> shift];
+    const std::int64_t least = std::min(evens[endsFrom].least, evens[endsTo].least) - evenStarts.most;
+    const std::int64_t most = std::max(evens[endsFrom].most, evens[endsTo].most) - evenStarts.least;
     const std::int64_t fromArea = walk.x * static_cast<std::int64_t>(area);
     const std::int64_t toInner = walk.n * inner - fromArea;
     const std::int64_t toOuter = walk.n * outer - fromArea;
     if ((toInner < least || toInner > most) && (toOuter < least || toOuter > most)) return true;
+    const WalkNode& starts = nodes[from >> shift];
     if (endsFrom == endsTo) return spanLeavesOut(starts, nodes[endsFrom], shift, area, from, to - 1, inner, outer);
     const std::uint64_t split = (endsTo << shift) - area;  // the first start that ends in endsTo
     return spanLeavesOut(starts, nodes[endsFrom], shift, area, from, split - 1, inner, outer) &&
