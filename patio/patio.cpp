@@ -692,9 +692,10 @@ countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t e
 constexpr unsigned walkShift = 16;
 constexpr unsigned walkFanShift = 3;
 // With L at most 2^28, C(j) below 2^31 and j below 2^32 (the samples reach
-// a little past n), L·C(j), D·j and each term above are below 2^60, and the sums of a few stay within 64 bits; a row of
-// 2^31 tiles then has 8 nodes at the top. |w| <= n·min(X, n - X) <= 2^61,
-// so differences of two fit.
+// a little past n), L·C(j), D·j and each term above are below 2^60, and
+// the sums of a few stay within 64 bits; a row of 2^31 tiles then has 8
+// nodes at the top. |w| <= n·min(X, n - X) <= 2^61, so differences of two
+// fit.
 constexpr unsigned mostWalkLevels = 5;
 static_assert(walkShift + walkFanShift * (mostWalkLevels - 1) <= 28);
 
