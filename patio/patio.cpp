@@ -2412,9 +2412,19 @@ bytePrefixCountsAvx512(const Row& row, std::uint64_t from, std::size_t size, uns
 }
 // AVX512_EXCL_STOP
 
+// Minus the X tiles below each bit within its 64-bit lane, from `bits`, a
+// byte of 0 or -1 a bit.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i minusBelow(__m256i bits) {
+    __m256i sum = _mm256_slli_epi64(bits, 8);
+    sum = _mm256_add_epi8(sum, _mm256_slli_epi64(sum, 8));
+    sum = _mm256_add_epi8(sum, _mm256_slli_epi64(sum, 16));
+    return _mm256_add_epi8(sum, _mm256_slli_epi64(sum, 32));
+}
+
 // AVX2, 64 offsets at a time: each bit of a word spread to a byte of 0
-// or -1, summed within each 128-bit lane, and each lane's count started
-// from the X tiles before it, which the word's popcounts give.
+// or -1, summed within its tile byte's 64-bit lane, and each lane started
+// from the X tiles before its tile byte, whose popcounts are summed in the
+// integer registers.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) void
 bytePrefixCountsAvx2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
     const std::uint64_t* words = row.words + from / 64;
@@ -2425,27 +2435,20 @@ bytePrefixCountsAvx2(const Row& row, std::uint64_t from, std::size_t size, unsig
     unsigned before = 0;
     for (std::size_t t = 0; t < size; t += 64, ++words) {
         const std::uint64_t w = *words;
+        // Each byte's popcount, at most 8, in its byte; the sums of those
+        // below each byte, at most 56, carry nothing.
+        std::uint64_t v = w - (w >> 1 & 0x5555555555555555);
+        v = (v & 0x3333333333333333) + (v >> 2 & 0x3333333333333333);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0F;
+        const __m256i starts = _mm256_add_epi8(_mm256_set1_epi64x(static_cast<std::int64_t>(v * eachByte << 8)),
+                                               _mm256_set1_epi8(static_cast<char>(before)));
         const __m256i all = _mm256_set1_epi64x(static_cast<std::int64_t>(w));
         const __m256i low = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, lowBytes), eachBit), eachBit);
         const __m256i high = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, highBytes), eachBit), eachBit);
-        // Minus the X count through each byte of its lane.
-        __m256i lowSum = _mm256_add_epi8(low, _mm256_slli_si256(low, 1));
-        __m256i highSum = _mm256_add_epi8(high, _mm256_slli_si256(high, 1));
-        lowSum = _mm256_add_epi8(lowSum, _mm256_slli_si256(lowSum, 2));
-        highSum = _mm256_add_epi8(highSum, _mm256_slli_si256(highSum, 2));
-        lowSum = _mm256_add_epi8(lowSum, _mm256_slli_si256(lowSum, 4));
-        highSum = _mm256_add_epi8(highSum, _mm256_slli_si256(highSum, 4));
-        lowSum = _mm256_add_epi8(lowSum, _mm256_slli_si256(lowSum, 8));
-        highSum = _mm256_add_epi8(highSum, _mm256_slli_si256(highSum, 8));
-        const auto lane = [before](std::uint64_t bits) {
-            return _mm_set1_epi8(static_cast<char>(before + static_cast<unsigned>(std::popcount(bits))));
-        };
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(counts + t),
-            _mm256_sub_epi8(_mm256_setr_m128i(lane(0), lane(w & 0xFFFF)), _mm256_sub_epi8(lowSum, low)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + t),
+                            _mm256_sub_epi8(_mm256_shuffle_epi8(starts, lowBytes), minusBelow(low)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + t + 32),
-                            _mm256_sub_epi8(_mm256_setr_m128i(lane(w & 0xFFFFFFFF), lane(w & 0xFFFFFFFFFFFF)),
-                                            _mm256_sub_epi8(highSum, high)));
+                            _mm256_sub_epi8(_mm256_shuffle_epi8(starts, highBytes), minusBelow(high)));
         before += static_cast<unsigned>(std::popcount(w));
     }
 }
