@@ -1779,40 +1779,44 @@ std::uint64_t reachSse2(const BlockReach& r, std::uint64_t from, std::uint64_t t
     return to;
 }
 
-// Lanes where x <= c, unsigned: where min(x, c) is x.
-__attribute__((target("avx2"))) __m256i atMost(__m256i x, __m256i c) {
-    return _mm256_cmpeq_epi32(_mm256_min_epu32(x, c), x);
-}
-
 __attribute__((target("avx2"))) __m256i eightSamples(const std::uint32_t* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-// Which of the eight blocks from b on the bounds of r reach each target,
-// as lanes of all ones.
-struct EightReach {
+// Which of the eight blocks from b on the bounds of r leave each target
+// out of reach, as lanes of all ones.
+struct EightBeyond {
     __m256i inner;
     __m256i outer;
 };
 
-// The lanes whose bounds, from `lower` to `upper`, reach `target`.
+// The lanes whose counts in reach, from `least` to `most`, leave out
+// `target`.
 [[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) __m256i
-reachingLanes(const BlockReach& r, __m256i upper, __m256i lower, std::uint32_t target) {
+beyondLanes(__m256i least, __m256i most, std::uint32_t target) {
     const __m256i t = _mm256_set1_epi32(static_cast<int>(target));
-    return _mm256_and_si256(atMost(_mm256_sub_epi32(upper, t), _mm256_set1_epi32(static_cast<int>(r.upSlack))),
-                            atMost(_mm256_sub_epi32(t, lower), _mm256_set1_epi32(static_cast<int>(r.downSlack))));
+    return _mm256_or_si256(_mm256_cmpgt_epi32(least, t), _mm256_cmpgt_epi32(t, most));
 }
 
-[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) EightReach
-eightReach(const BlockReach& r, std::uint64_t b) {
+// A block's bounds reach a target from the greater of upper - upSlack and
+// lower to the lesser of upper and lower + downSlack (see BlockReach),
+// taken once for both targets. Both bounds are X counts, below 2^31;
+// lower is at most the area, at most 46340^2, and a slack at most two
+// groups' tiles, 2^14: no sum or difference leaves the signed lanes.
+[[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) EightBeyond
+eightBeyond(const BlockReach& r, std::uint64_t b) {
     const __m256i upper = _mm256_sub_epi32(eightSamples(r.ends + b + 2), eightSamples(r.starts + b));
     const __m256i lower = _mm256_sub_epi32(eightSamples(r.ends + b), eightSamples(r.starts + b + 1));
-    return EightReach{reachingLanes(r, upper, lower, r.inner), reachingLanes(r, upper, lower, r.outer)};
+    const __m256i least =
+        _mm256_max_epi32(_mm256_sub_epi32(upper, _mm256_set1_epi32(static_cast<int>(r.upSlack))), lower);
+    const __m256i most =
+        _mm256_min_epi32(upper, _mm256_add_epi32(lower, _mm256_set1_epi32(static_cast<int>(r.downSlack))));
+    return EightBeyond{beyondLanes(least, most, r.inner), beyondLanes(least, most, r.outer)};
 }
 
-// The top bits of the eight lanes.
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) std::uint32_t laneTops(__m256i lanes) {
-    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+// The lanes of the eight that are clear, a bit each.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) std::uint32_t clearLanes(__m256i lanes) {
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes))) ^ 0xFFU;
 }
 
 // AVX2, eight blocks and then sixteen a step, in two halves of eight with
@@ -1822,14 +1826,15 @@ eightReach(const BlockReach& r, std::uint64_t b) {
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
 reachAvx2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
     if (from >= to) return to;
-    const EightReach first = eightReach(r, from);
-    std::uint32_t hit = laneTops(_mm256_or_si256(first.inner, first.outer));
+    const EightBeyond first = eightBeyond(r, from);
+    std::uint32_t hit = clearLanes(_mm256_and_si256(first.inner, first.outer));
     if (to - from < 8) hit = _bzhi_u32(hit, static_cast<unsigned>(to - from));
     if (hit != 0) return from + static_cast<std::uint64_t>(std::countr_zero(hit));
     for (std::uint64_t b = from + 8; b < to; b += 16) {
-        const EightReach low = eightReach(r, b);
-        const EightReach high = eightReach(r, b + 8);
-        hit = laneTops(_mm256_or_si256(low.inner, low.outer)) | laneTops(_mm256_or_si256(high.inner, high.outer)) << 8;
+        const EightBeyond low = eightBeyond(r, b);
+        const EightBeyond high = eightBeyond(r, b + 8);
+        hit = clearLanes(_mm256_and_si256(low.inner, low.outer)) | clearLanes(_mm256_and_si256(high.inner, high.outer))
+                                                                       << 8;
         if (to - b < 16) hit = _bzhi_u32(hit, static_cast<unsigned>(to - b));
         if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
     }
@@ -2056,9 +2061,9 @@ wordsByBlocks(const MediumSide& m, std::uint32_t blocks) {
     GroupWords in;
     for (; blocks != 0; blocks &= blocks - 1) {
         const auto b = static_cast<unsigned>(std::countr_zero(blocks));
-        const EightReach eight = eightReach(m.bounds, std::uint64_t{wordsPerBlock} * b);
-        in.inner[b / 8] |= std::uint64_t{laneTops(eight.inner)} << (8 * (b % 8));
-        in.outer[b / 8] |= std::uint64_t{laneTops(eight.outer)} << (8 * (b % 8));
+        const EightBeyond eight = eightBeyond(m.bounds, std::uint64_t{wordsPerBlock} * b);
+        in.inner[b / 8] |= std::uint64_t{clearLanes(eight.inner)} << (8 * (b % 8));
+        in.outer[b / 8] |= std::uint64_t{clearLanes(eight.outer)} << (8 * (b % 8));
     }
     return in;
 }
@@ -2109,11 +2114,11 @@ wordsByPairs(const MediumSide& m, std::uint32_t innerBlocks, std::uint32_t outer
 // counted apart.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const MediumSide& m) {
     // At most 16 blocks, as a group holds.
-    const EightReach low = eightReach(m.blocks, 0);
-    const EightReach high = eightReach(m.blocks, 8);
+    const EightBeyond low = eightBeyond(m.blocks, 0);
+    const EightBeyond high = eightBeyond(m.blocks, 8);
     const auto blocks = static_cast<unsigned>((m.words + wordsPerBlock - 1) / wordsPerBlock);
-    const std::uint32_t innerBlocks = _bzhi_u32(laneTops(low.inner) | laneTops(high.inner) << 8, blocks);
-    const std::uint32_t outerBlocks = _bzhi_u32(laneTops(low.outer) | laneTops(high.outer) << 8, blocks);
+    const std::uint32_t innerBlocks = _bzhi_u32(clearLanes(low.inner) | clearLanes(high.inner) << 8, blocks);
+    const std::uint32_t outerBlocks = _bzhi_u32(clearLanes(low.outer) | clearLanes(high.outer) << 8, blocks);
     const std::uint32_t reaching = innerBlocks | outerBlocks;
     if (reaching == 0) return 0;
     const std::uint32_t pairs = densePairs(reaching);
