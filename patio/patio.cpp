@@ -442,6 +442,10 @@ struct MediumSide {
     std::size_t area;
     std::uint64_t words;
     std::uint64_t lastLength;
+    // Bit j for block j of the group where the piece's walk (see PieceMix)
+    // leaves a target in reach; a kernel may leave the others out, or
+    // take every block.
+    std::uint32_t mixReach;
 };
 
 // How many offsets of those words match.
@@ -898,9 +902,13 @@ MediumPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, s
 constexpr std::int64_t largestMixSide = 40;
 constexpr unsigned mixLevels = 5;  // runs up to 31 blocks of 8 samples
 constexpr std::size_t mixWords =
-    (pieceWords + largestMixSide * largestMixSide / 64 + 2 + wordsPerBlock - 1) / wordsPerBlock * wordsPerBlock;
+    (pieceWords + largestMixSide * largestMixSide / 64 + 2 + 2 * wordsPerBlock - 1) / wordsPerBlock * wordsPerBlock;
 constexpr std::size_t mixBlocks = mixWords / wordsPerBlock;
 static_assert(mixWords <= pieceWords + wordPad);
+// A kernel that takes the walk a block at a time reads, for a piece's
+// last block, the runs of two blocks from it and from area / 512 and one
+// more blocks past it.
+static_assert(pieceWords / wordsPerBlock - 1 + largestMixSide * largestMixSide / 64 / wordsPerBlock + 3 <= mixBlocks);
 
 struct PieceMix {
     std::int64_t d = 0;
@@ -957,6 +965,32 @@ WalkRange mixOver(const PieceMix& mix, std::uint64_t a, std::uint64_t b) {
                      std::max(mix.most[l][first], mix.most[l][second])};
 }
 
+// The windows of offsets whose starts' walk lies from S_l to S_m and whose
+// ends' from E_l to E_m hold c X tiles with d·area + 64·(E_l - S_m -
+// 2·slack) <= 64K·c <= d·area + 64·(E_m - S_l + 2·slack). So with
+// tau = 64K·T - d·area, a target T is in reach only where E_l - S_m <=
+// floor(tau / 64) + 2·slack, `below`, and E_m - S_l >= ceil(tau / 64) -
+// 2·slack, `above`. Both fit 32 bits: |tau| / 64 < 2^22 for these sides,
+// and the slack is at most 2^16.
+struct MixLimits {
+    std::int32_t innerBelow;
+    std::int32_t innerAbove;
+    std::int32_t outerBelow;
+    std::int32_t outerAbove;
+};
+
+MixLimits mixLimits(const PieceMix& mix, const MediumPiece& p) {
+    const std::int64_t fromArea = mix.d * static_cast<std::int64_t>(p.area);
+    // >> rounds down, of a negative tau too.
+    const auto below = [&](std::int64_t target) {
+        return static_cast<std::int32_t>(((64 * mixK * target - fromArea) >> 6) + 2 * mix.slack);
+    };
+    const auto above = [&](std::int64_t target) {
+        return static_cast<std::int32_t>(-((fromArea - 64 * mixK * target) >> 6) - 2 * mix.slack);
+    };
+    return MixLimits{below(p.inner), above(p.inner), below(p.outer), above(p.outer)};
+}
+
 // Whether the piece's walk leaves a target in reach of some offset of the
 // words a to b - 1 of a side: the offsets lie between the samples a and b,
 // their windows' ends between a + q and b + q + 1.
@@ -964,12 +998,24 @@ bool mixReaches(const PieceMix& mix, const MediumPiece& p, std::uint64_t a, std:
     const std::uint64_t q = p.area / 64;
     const WalkRange starts = mixOver(mix, a, b);
     const WalkRange ends = mixOver(mix, a + q, b + q + 1);
-    const std::int64_t fromArea = mix.d * static_cast<std::int64_t>(p.area);
-    const std::int64_t least = fromArea + 64 * (ends.least - starts.most - 2 * mix.slack);
-    const std::int64_t most = fromArea + 64 * (ends.most - starts.least + 2 * mix.slack);
-    const std::int64_t inner = 64 * mixK * p.inner;
-    const std::int64_t outer = 64 * mixK * p.outer;
-    return (least <= inner && inner <= most) || (least <= outer && outer <= most);
+    const std::int64_t lowGap = ends.least - starts.most;
+    const std::int64_t highGap = ends.most - starts.least;
+    const MixLimits limits = mixLimits(mix, p);
+    return (lowGap <= limits.innerBelow && highGap >= limits.innerAbove) ||
+           (lowGap <= limits.outerBelow && highGap >= limits.outerAbove);
+}
+
+// The blocks of the group of `inGroup` words from word g of a side that
+// the piece's walk leaves in reach, bit j for block j; 0 where it leaves
+// out the whole group.
+using MixKernel = std::uint32_t (*)(const PieceMix&, const MediumPiece&, std::uint64_t, std::uint64_t);
+
+constexpr std::uint32_t everyBlock = 0xFFFF;
+
+// Machines without a kernel of their own take the walk over the whole
+// group at once.
+std::uint32_t mixByGroup(const PieceMix& mix, const MediumPiece& p, std::uint64_t g, std::uint64_t inGroup) {
+    return mixReaches(mix, p, g, g + inGroup) ? everyBlock : 0;
 }
 
 // The first group from word g on with a block whose bounds reach a
@@ -1004,7 +1050,7 @@ template <ReachKernel reach>
 // bounds are scanned over the whole piece to its next group in reach: for
 // the larger of these sides they leave out every block of a random row,
 // and the word bounds are then not needed.
-template <ReachKernel reach, MediumKernel medium>
+template <ReachKernel reach, MediumKernel medium, MixKernel mixed>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* words,
                  const std::uint16_t* lowWords, const PieceMix* mix, std::uint64_t from, std::uint64_t tiles) {
@@ -1042,7 +1088,9 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             const MediumPiece& p = pieces[at];
             const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
             schedule(side, nextGroup<reach>(p, from, g + groupWords));
-            if (side <= largestMixSide && mix != nullptr && !mixReaches(*mix, p, g, g + inGroup)) continue;
+            const std::uint32_t mixReach =
+                side <= largestMixSide && mix != nullptr ? mixed(*mix, p, g, inGroup) : everyBlock;
+            if (mixReach == 0) continue;
             BlockReach bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
             bounds.starts += g;
             bounds.ends += g;
@@ -1050,7 +1098,7 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             blocks.starts += (from / 64 + g) / wordsPerBlock;
             blocks.ends += (from / 64 + g) / wordsPerBlock;
             count += medium(MediumSide{counts + 64 * g, bounds, blocks, lowWords + g, p.area, inGroup,
-                                       g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64});
+                                       g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64, mixReach});
         }
     }
     return count;
@@ -1084,7 +1132,8 @@ alignas(4096) std::array<unsigned char, blockSize> scratch;
 // Every stretch of the sides from 3 to largestMediumSide, a piece of the
 // row at a time. The table of a piece is read up to piecePad tiles past
 // its last offset, which stays within the words a row has past n.
-template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, MediumKernel medium, TableKernel table>
+template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, MediumKernel medium, MixKernel mixed,
+          TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, const Walk& walk, std::int64_t n) {
     constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
     const auto tiles = static_cast<std::uint64_t>(n);
@@ -1103,8 +1152,8 @@ template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, Med
         const std::uint64_t filled = wordCountsFor(tiles - from);
         wordPrefixCounts(row, from / 64, filled, words);
         lowWordCounts(words, filled, lowWords);
-        count += countMediumSides<reach, medium>(row, walk, counts, words, lowWords, pieceMix(words, filled, mix), from,
-                                                 tiles);
+        count += countMediumSides<reach, medium, mixed>(row, walk, counts, words, lowWords,
+                                                        pieceMix(words, filled, mix), from, tiles);
     }
     return static_cast<std::int64_t>(count);
 }
@@ -1431,7 +1480,7 @@ constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
 // Every stretch of every side from 3 up, counted by (side, offset): the
 // small sides from their byte table, the others one scan each.
 template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel small, SmallSidesKernel smallSides,
-          MediumKernel medium, TableKernel table>
+          MediumKernel medium, MixKernel mixed, TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countAllSides(const Row& row, std::int64_t n) {
     constexpr std::int64_t firstSide = largestMediumSide + 1;
     std::int64_t lastSide = firstSide - 1;
@@ -1442,7 +1491,7 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel s
     for (std::int64_t side = firstSide; side <= lastSide; ++side)
         new (scans + (side - firstSide)) SideScan(startSide(row, n, side));
     const Walk walk = walkOf(row, n);
-    std::int64_t count = countPieces<small, smallSides, reach, medium, table>(row, walk, n);
+    std::int64_t count = countPieces<small, smallSides, reach, medium, mixed, table>(row, walk, n);
     SideScan* scansEnd = scans + sides;
     for (std::uint64_t bandEnd = bandSize; scansEnd != scans; bandEnd += bandSize) {
         for (SideScan* scan = scans; scan != scansEnd; ++scan) {
@@ -2099,6 +2148,45 @@ wordsByPairs(const MediumSide& m, std::uint32_t innerBlocks, std::uint32_t outer
     return in;
 }
 
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i eightWalks(const std::int32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// AVX2, the piece's walk over each block of a group, 8 blocks a compare:
+// a block's offsets lie between its first sample and the next block's,
+// within a run of two blocks, and their windows' ends within three blocks
+// from the one the first end is in, two runs of two. On a row of even mix
+// the walk over a group leaves in the sides whose targets sit near the
+// edge of its reach, where a block's leaves most of them out: at 10^7,
+// random-0.1 and random-0.9 ran 5% fewer instructions, drift 3.5% and
+// random-0.5 3.2%, the others under 0.5%.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint32_t
+mixAvx2(const PieceMix& mix, const MediumPiece& p, std::uint64_t g, std::uint64_t inGroup) {
+    const MixLimits limits = mixLimits(mix, p);
+    const __m256i innerBelow = _mm256_set1_epi32(limits.innerBelow);
+    const __m256i innerAbove = _mm256_set1_epi32(limits.innerAbove);
+    const __m256i outerBelow = _mm256_set1_epi32(limits.outerBelow);
+    const __m256i outerAbove = _mm256_set1_epi32(limits.outerAbove);
+    const std::int32_t* least = mix.least[1].data() + g / wordsPerBlock;
+    const std::int32_t* most = mix.most[1].data() + g / wordsPerBlock;
+    const std::uint64_t endsFrom = p.area / 64 / wordsPerBlock;
+    std::uint32_t in = 0;
+    for (unsigned h = 0; h < 2; ++h) {
+        const std::int32_t* l = least + std::size_t{8} * h;
+        const std::int32_t* m = most + std::size_t{8} * h;
+        const __m256i endsLeast = _mm256_min_epi32(eightWalks(l + endsFrom), eightWalks(l + endsFrom + 1));
+        const __m256i endsMost = _mm256_max_epi32(eightWalks(m + endsFrom), eightWalks(m + endsFrom + 1));
+        const __m256i lowGap = _mm256_sub_epi32(endsLeast, eightWalks(m));
+        const __m256i highGap = _mm256_sub_epi32(endsMost, eightWalks(l));
+        const __m256i innerOut =
+            _mm256_or_si256(_mm256_cmpgt_epi32(lowGap, innerBelow), _mm256_cmpgt_epi32(innerAbove, highGap));
+        const __m256i outerOut =
+            _mm256_or_si256(_mm256_cmpgt_epi32(lowGap, outerBelow), _mm256_cmpgt_epi32(outerAbove, highGap));
+        in |= clearLanes(_mm256_and_si256(innerOut, outerOut)) << (8 * h);
+    }
+    return _bzhi_u32(in, static_cast<unsigned>((inGroup + wordsPerBlock - 1) / wordsPerBlock));
+}
+
 // AVX2, a medium side over the blocks of its words that the block bounds
 // leave in reach: their word bounds gathered into masks of the words in
 // reach of each target, then the 64 offsets of each word in reach tallied
@@ -2117,8 +2205,10 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const M
     const EightBeyond low = eightBeyond(m.blocks, 0);
     const EightBeyond high = eightBeyond(m.blocks, 8);
     const auto blocks = static_cast<unsigned>((m.words + wordsPerBlock - 1) / wordsPerBlock);
-    const std::uint32_t innerBlocks = _bzhi_u32(clearLanes(low.inner) | clearLanes(high.inner) << 8, blocks);
-    const std::uint32_t outerBlocks = _bzhi_u32(clearLanes(low.outer) | clearLanes(high.outer) << 8, blocks);
+    const std::uint32_t innerBlocks =
+        _bzhi_u32(clearLanes(low.inner) | clearLanes(high.inner) << 8, blocks) & m.mixReach;
+    const std::uint32_t outerBlocks =
+        _bzhi_u32(clearLanes(low.outer) | clearLanes(high.outer) << 8, blocks) & m.mixReach;
     const std::uint32_t reaching = innerBlocks | outerBlocks;
     if (reaching == 0) return 0;
     const std::uint32_t pairs = densePairs(reaching);
@@ -2498,23 +2588,23 @@ __attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return re
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
 countAvx512(const Row& row, std::int64_t n) {
     return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, smallSidesAvx512, mediumAvx512,
-                         bytePrefixCountsAvx512>(row, n);
+                         mixByGroup, bytePrefixCountsAvx512>(row, n);
 }
 // AVX512_EXCL_STOP
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, smallSidesAvx2, mediumAvx2, bytePrefixCountsAvx2>(
-        row, n);
+    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, smallSidesAvx2, mediumAvx2, mixAvx2,
+                         bytePrefixCountsAvx2>(row, n);
 }
 
 __attribute__((target("popcnt"), flatten)) std::int64_t countPopcount(const Row& row, std::int64_t n) {
     return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, eachSmallSide<smallSse2>,
-                         mediumWords<reachSse2, smallSse2>, bytePrefixCountsSse2>(row, n);
+                         mediumWords<reachSse2, smallSse2>, mixByGroup, bytePrefixCountsSse2>(row, n);
 }
 
 __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n) {
     return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, eachSmallSide<smallSse2>,
-                         mediumWords<reachSse2, smallSse2>, bytePrefixCountsSse2>(row, n);
+                         mediumWords<reachSse2, smallSse2>, mixByGroup, bytePrefixCountsSse2>(row, n);
 }
 
 Processor processor() { return processorFeatures().kind; }
@@ -2690,7 +2780,7 @@ __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRow
 
 __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
     return countAllSides<matchesNeon, skimNone, reachNeon, smallNeon, eachSmallSide<smallNeon>,
-                         mediumWords<reachNeon, smallNeon>, bytePrefixCountsNeon>(row, n);
+                         mediumWords<reachNeon, smallNeon>, mixByGroup, bytePrefixCountsNeon>(row, n);
 }
 
 #else
@@ -2809,7 +2899,7 @@ __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRow
 
 __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
     return countAllSides<matchesPortable, skimNone, reachPortable, smallPortable, eachSmallSide<smallPortable>,
-                         mediumWords<reachPortable, smallPortable>, bytePrefixCountsPortable>(row, n);
+                         mediumWords<reachPortable, smallPortable>, mixByGroup, bytePrefixCountsPortable>(row, n);
 }
 
 #endif
