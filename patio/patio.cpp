@@ -623,8 +623,8 @@ template <ClassifyKernel classify64>
 
 // ---- count ---------------------------------------------------------------
 
-std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side - 2); }
-std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (side - 2); }
+constexpr std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side - 2); }
+constexpr std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (side - 2); }
 
 // The X counts before the words of the piece from word `from` on: count
 // k is the count before word from + k. Past the row's words the total
@@ -642,6 +642,26 @@ void wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, st
 // tiles, is the difference of two of these modulo 2^16; see mediumAvx2.
 void lowWordCounts(const std::uint32_t* counts, std::uint64_t size, std::uint16_t* low) {
     for (std::uint64_t k = 0; k < size; ++k) low[k] = static_cast<std::uint16_t>(counts[k]);
+}
+
+// The block samples of a piece modulo 2^16, from its first block on, for
+// kernels that scan a medium side's block bounds 16 bits a lane (see
+// lowBoundsExact). A scan reads up to 15 blocks past the piece's last one
+// and the side's windows' ends, and two more, as the scan of the row's
+// samples does, so it reads no sample that is not copied.
+constexpr std::size_t lowBlockCount = pieceSize / tilesPerBlock +
+                                      static_cast<std::size_t>(largestMediumSide * largestMediumSide) / tilesPerBlock +
+                                      2 + 16;
+
+struct PieceBlocks {
+    const std::uint16_t* low;  // the samples from the block `first` on
+    std::uint64_t first;
+};
+
+PieceBlocks lowBlockCounts(const Row& row, std::uint64_t first, std::uint16_t* low) {
+    const std::uint64_t size = std::min<std::uint64_t>(lowBlockCount, row.blocks + samplePad + 1 - first);
+    for (std::uint64_t k = 0; k < size; ++k) low[k] = static_cast<std::uint16_t>(row.xBefore[first + k]);
+    return PieceBlocks{low, first};
 }
 
 // The small sides of one piece, from `from` to `end`.
@@ -1018,12 +1038,52 @@ std::uint32_t mixByGroup(const PieceMix& mix, const MediumPiece& p, std::uint64_
     return mixReaches(mix, p, g, g + inGroup) ? everyBlock : 0;
 }
 
+// The first block of a medium side from block b on, in the row's
+// numbering, whose bounds reach a target, or p.endBlock.
+using BlockScanKernel = std::uint64_t (*)(const MediumPiece&, const PieceBlocks&, std::uint64_t);
+
+// Machines without a kernel of their own scan the row's samples.
+template <ReachKernel reach>
+std::uint64_t scanRowBlocks(const MediumPiece& p, const PieceBlocks& /*piece*/, std::uint64_t b) {
+    return reach(p.blocks, b, p.endBlock);
+}
+
+// Whether the test of `reaches` gives the same for a side when its
+// differences are taken modulo 2^16, from samples modulo 2^16: a
+// difference then wraps to one at most its slack only if it is one, as
+// long as it stays above the slack less 2^16 and below 2^16. An upper
+// bound counts the X tiles of area - r + 1024 tiles, with r = area mod
+// 512, and a lower bound those of area - r - 512 tiles, or minus those of
+// a block when the area is below one. Only the targets' distance from the
+// ends of that range then matters, not the area itself: every medium side
+// passes, side 255 too, whose upper bounds reach 66048.
+constexpr bool lowBoundsExact(std::int64_t side) {
+    constexpr std::int64_t wrap = 65536;
+    constexpr auto block = static_cast<std::int64_t>(tilesPerBlock);
+    const std::int64_t area = side * side;
+    const std::int64_t r = area % block;
+    const std::int64_t upperMost = area - r + 2 * block;
+    const std::int64_t lowerLeast = area < block ? -block : 0;
+    const std::int64_t lowerMost = std::max<std::int64_t>(0, area - r - block);
+    const auto exact = [&](std::int64_t target) {
+        return -target > 2 * block - r - wrap && upperMost - target < wrap && target - lowerMost > block + r - wrap &&
+               target - lowerLeast < wrap;
+    };
+    return exact(innerSize(side)) && exact(outerSize(side));
+}
+static_assert([] {
+    for (std::int64_t side = largestSmallSide + 1; side <= largestMediumSide; ++side)
+        if (!lowBoundsExact(side)) return false;
+    return true;
+}());
+
 // The first group from word g on with a block whose bounds reach a
 // target, or noGroup.
-template <ReachKernel reach>
-[[gnu::always_inline]] inline std::uint64_t nextGroup(const MediumPiece& p, std::uint64_t from, std::uint64_t g) {
+template <BlockScanKernel blockScan>
+[[gnu::always_inline]] inline std::uint64_t
+nextGroup(const MediumPiece& p, const PieceBlocks& piece, std::uint64_t from, std::uint64_t g) {
     if (g >= p.wordCount) return noGroup;
-    const std::uint64_t found = reach(p.blocks, (from / 64 + g) / wordsPerBlock, p.endBlock);
+    const std::uint64_t found = blockScan(p, piece, (from / 64 + g) / wordsPerBlock);
     if (found == p.endBlock) return noGroup;
     return (found * wordsPerBlock - from / 64) / groupWords * groupWords;
 }
@@ -1032,15 +1092,16 @@ template <ReachKernel reach>
 // leave out the piece's offsets in them: on a random row, every one for
 // the sides whose block bounds leave out every block, so that these need
 // no block scan.
-template <ReachKernel reach>
-[[gnu::always_inline]] inline std::uint64_t firstGroup(const Walk& walk, const MediumPiece& p, std::uint64_t from) {
+template <BlockScanKernel blockScan>
+[[gnu::always_inline]] inline std::uint64_t
+firstGroup(const Walk& walk, const MediumPiece& p, const PieceBlocks& piece, std::uint64_t from) {
     constexpr std::uint64_t nodeWords = (std::uint64_t{1} << walkShift) / 64;
     static_assert(pieceSize % (std::uint64_t{1} << walkShift) == 0);
     std::uint64_t g = 0;
     while (g < p.wordCount && walkLeavesOut(walk, p.area, p.inner, p.outer, 0, from + 64 * g,
                                             std::min(from + 64 * (g + nodeWords), from + p.offsets)))
         g += nodeWords;
-    return nextGroup<reach>(p, from, g);
+    return nextGroup<blockScan>(p, piece, from, g);
 }
 
 // The medium sides of the piece from `from`, whose X counts before words
@@ -1050,10 +1111,11 @@ template <ReachKernel reach>
 // bounds are scanned over the whole piece to its next group in reach: for
 // the larger of these sides they leave out every block of a random row,
 // and the word bounds are then not needed.
-template <ReachKernel reach, MediumKernel medium, MixKernel mixed>
+template <BlockScanKernel blockScan, MediumKernel medium, MixKernel mixed>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* words,
-                 const std::uint16_t* lowWords, const PieceMix* mix, std::uint64_t from, std::uint64_t tiles) {
+                 const std::uint16_t* lowWords, const PieceMix* mix, const PieceBlocks& piece, std::uint64_t from,
+                 std::uint64_t tiles) {
     // The sides with an offset in the piece; from is below tiles.
     std::int64_t lastSide = largestSmallSide;
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
@@ -1076,7 +1138,7 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
     for (std::int64_t side = lastSide; side > largestSmallSide; --side) {
         const auto at = static_cast<std::size_t>(side);
         pieces[at] = mediumPiece(row, side, from, tiles);
-        schedule(side, firstGroup<reach>(walk, pieces[at], from));
+        schedule(side, firstGroup<blockScan>(walk, pieces[at], piece, from));
     }
     std::uint64_t count = 0;
     for (std::size_t k = 0; k < groupsPerPiece; ++k) {
@@ -1087,7 +1149,7 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             const auto side = static_cast<std::int64_t>(at);
             const MediumPiece& p = pieces[at];
             const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
-            schedule(side, nextGroup<reach>(p, from, g + groupWords));
+            schedule(side, nextGroup<blockScan>(p, piece, from, g + groupWords));
             const std::uint32_t mixReach =
                 side <= largestMixSide && mix != nullptr ? mixed(*mix, p, g, inGroup) : everyBlock;
             if (mixReach == 0) continue;
@@ -1114,9 +1176,13 @@ constexpr std::uint64_t tableBytes(std::uint64_t tiles) {
 constexpr std::uint64_t wordCountsFor(std::uint64_t tiles) {
     return std::min<std::uint64_t>(pieceWords + wordPad, tiles / 64 + 40);
 }
+constexpr std::uint64_t lowBlocksFor(std::uint64_t tiles) {
+    return std::min<std::uint64_t>(lowBlockCount, blocksFor(static_cast<std::int64_t>(tiles)) + samplePad + 1);
+}
 constexpr std::uint64_t lineBytes(std::uint64_t bytes) { return (bytes + 63) / 64 * 64; }
 constexpr std::uint64_t pieceTablesBytes(std::uint64_t tiles) {
-    return tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4) + lineBytes(wordCountsFor(tiles) * 2);
+    return tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4) + lineBytes(wordCountsFor(tiles) * 2) +
+           lineBytes(lowBlocksFor(tiles) * 2);
 }
 
 // One static area serves the read and then the count: it is the input's
@@ -1132,15 +1198,16 @@ alignas(4096) std::array<unsigned char, blockSize> scratch;
 // Every stretch of the sides from 3 to largestMediumSide, a piece of the
 // row at a time. The table of a piece is read up to piecePad tiles past
 // its last offset, which stays within the words a row has past n.
-template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, MediumKernel medium, MixKernel mixed,
-          TableKernel table>
+template <SmallKernel small, SmallSidesKernel smallSides, BlockScanKernel blockScan, MediumKernel medium,
+          MixKernel mixed, TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, const Walk& walk, std::int64_t n) {
     constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
     const auto tiles = static_cast<std::uint64_t>(n);
     unsigned char* counts = scratch.data();
-    // Both at whole cache lines, as they hold no bytes.
+    // All at whole cache lines, as they hold no bytes.
     auto* words = reinterpret_cast<std::uint32_t*>(counts + tableBytes(tiles));
     auto* lowWords = reinterpret_cast<std::uint16_t*>(counts + tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4));
+    auto* lowBlocks = lowWords + lineBytes(wordCountsFor(tiles) * 2) / 2;
     static PieceMix mix;
     std::uint64_t count = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
@@ -1152,8 +1219,9 @@ template <SmallKernel small, SmallSidesKernel smallSides, ReachKernel reach, Med
         const std::uint64_t filled = wordCountsFor(tiles - from);
         wordPrefixCounts(row, from / 64, filled, words);
         lowWordCounts(words, filled, lowWords);
-        count += countMediumSides<reach, medium, mixed>(row, walk, counts, words, lowWords,
-                                                        pieceMix(words, filled, mix), from, tiles);
+        count += countMediumSides<blockScan, medium, mixed>(
+            row, walk, counts, words, lowWords, pieceMix(words, filled, mix),
+            lowBlockCounts(row, from / tilesPerBlock, lowBlocks), from, tiles);
     }
     return static_cast<std::int64_t>(count);
 }
@@ -1480,7 +1548,7 @@ constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
 // Every stretch of every side from 3 up, counted by (side, offset): the
 // small sides from their byte table, the others one scan each.
 template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel small, SmallSidesKernel smallSides,
-          MediumKernel medium, MixKernel mixed, TableKernel table>
+          BlockScanKernel blockScan, MediumKernel medium, MixKernel mixed, TableKernel table>
 [[gnu::always_inline]] inline std::int64_t countAllSides(const Row& row, std::int64_t n) {
     constexpr std::int64_t firstSide = largestMediumSide + 1;
     std::int64_t lastSide = firstSide - 1;
@@ -1491,7 +1559,7 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel s
     for (std::int64_t side = firstSide; side <= lastSide; ++side)
         new (scans + (side - firstSide)) SideScan(startSide(row, n, side));
     const Walk walk = walkOf(row, n);
-    std::int64_t count = countPieces<small, smallSides, reach, medium, mixed, table>(row, walk, n);
+    std::int64_t count = countPieces<small, smallSides, blockScan, medium, mixed, table>(row, walk, n);
     SideScan* scansEnd = scans + sides;
     for (std::uint64_t bandEnd = bandSize; scansEnd != scans; bandEnd += bandSize) {
         for (SideScan* scan = scans; scan != scansEnd; ++scan) {
@@ -1888,6 +1956,43 @@ reachAvx2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
         if (hit != 0) return b + static_cast<std::uint64_t>(std::countr_zero(hit));
     }
     return to;
+}
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i sixteenLowSamples(const std::uint16_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// AVX2, a medium side's block scan over the piece's samples modulo 2^16,
+// sixteen blocks a compare where the row's take eight, with the test of
+// `reaches` (see lowBoundsExact): on rows whose mix changes these scans
+// pass most blocks of a piece, for every side. Not cloned: a clone that
+// takes the fields it reads as arguments is not inlined into countAvx2.
+__attribute__((target("avx2,bmi,bmi2,popcnt"), noclone)) std::uint64_t
+scanBlocksAvx2(const MediumPiece& p, const PieceBlocks& piece, std::uint64_t b) {
+    const std::uint16_t* starts = piece.low;
+    const std::uint16_t* ends = starts + (p.blocks.ends - p.blocks.starts);
+    const __m256i upSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.upSlack));
+    const __m256i downSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.downSlack));
+    const __m256i inner = _mm256_set1_epi16(static_cast<short>(p.blocks.inner));
+    const __m256i outer = _mm256_set1_epi16(static_cast<short>(p.blocks.outer));
+    const std::uint64_t to = p.endBlock - piece.first;
+    for (std::uint64_t k = b - piece.first; k < to; k += 16) {
+        const __m256i upper = _mm256_sub_epi16(sixteenLowSamples(ends + k + 2), sixteenLowSamples(starts + k));
+        const __m256i lower = _mm256_sub_epi16(sixteenLowSamples(ends + k), sixteenLowSamples(starts + k + 1));
+        // Zero in a lane exactly where the block reaches the target.
+        const __m256i innerOut = _mm256_or_si256(_mm256_subs_epu16(_mm256_sub_epi16(upper, inner), upSlack),
+                                                 _mm256_subs_epu16(_mm256_sub_epi16(inner, lower), downSlack));
+        const __m256i outerOut = _mm256_or_si256(_mm256_subs_epu16(_mm256_sub_epi16(upper, outer), upSlack),
+                                                 _mm256_subs_epu16(_mm256_sub_epi16(outer, lower), downSlack));
+        const __m256i in = _mm256_cmpeq_epi16(_mm256_min_epu16(innerOut, outerOut), _mm256_setzero_si256());
+        // Two bits a block. A scan starts at a group, so the lanes past
+        // `to` lie in the side's last group: they would only cost a visit
+        // that finds nothing.
+        auto hit = static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
+        if (to - k < 16) hit = _bzhi_u32(hit, static_cast<unsigned>(2 * (to - k)));
+        if (hit != 0) return piece.first + k + static_cast<std::uint64_t>(std::countr_zero(hit)) / 2;
+    }
+    return p.endBlock;
 }
 
 // AVX512_EXCL_START: as classifyAvx512
@@ -2587,24 +2692,26 @@ __attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return re
 // AVX512_EXCL_START: as classifyAvx512
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
 countAvx512(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, smallSidesAvx512, mediumAvx512,
-                         mixByGroup, bytePrefixCountsAvx512>(row, n);
+    return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, smallSidesAvx512,
+                         scanRowBlocks<reachAvx512>, mediumAvx512, mixByGroup, bytePrefixCountsAvx512>(row, n);
 }
 // AVX512_EXCL_STOP
 
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t countAvx2(const Row& row, std::int64_t n) {
-    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, smallSidesAvx2, mediumAvx2, mixAvx2,
-                         bytePrefixCountsAvx2>(row, n);
+    return countAllSides<matchesAvx2, skimNone, reachAvx2, smallAvx2, smallSidesAvx2, scanBlocksAvx2, mediumAvx2,
+                         mixAvx2, bytePrefixCountsAvx2>(row, n);
 }
 
 __attribute__((target("popcnt"), flatten)) std::int64_t countPopcount(const Row& row, std::int64_t n) {
     return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, eachSmallSide<smallSse2>,
-                         mediumWords<reachSse2, smallSse2>, mixByGroup, bytePrefixCountsSse2>(row, n);
+                         scanRowBlocks<reachSse2>, mediumWords<reachSse2, smallSse2>, mixByGroup, bytePrefixCountsSse2>(
+        row, n);
 }
 
 __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n) {
     return countAllSides<matchesSse2, skimNone, reachSse2, smallSse2, eachSmallSide<smallSse2>,
-                         mediumWords<reachSse2, smallSse2>, mixByGroup, bytePrefixCountsSse2>(row, n);
+                         scanRowBlocks<reachSse2>, mediumWords<reachSse2, smallSse2>, mixByGroup, bytePrefixCountsSse2>(
+        row, n);
 }
 
 Processor processor() { return processorFeatures().kind; }
@@ -2780,7 +2887,8 @@ __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRow
 
 __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
     return countAllSides<matchesNeon, skimNone, reachNeon, smallNeon, eachSmallSide<smallNeon>,
-                         mediumWords<reachNeon, smallNeon>, mixByGroup, bytePrefixCountsNeon>(row, n);
+                         scanRowBlocks<reachNeon>, mediumWords<reachNeon, smallNeon>, mixByGroup, bytePrefixCountsNeon>(
+        row, n);
 }
 
 #else
@@ -2899,7 +3007,8 @@ __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRow
 
 __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
     return countAllSides<matchesPortable, skimNone, reachPortable, smallPortable, eachSmallSide<smallPortable>,
-                         mediumWords<reachPortable, smallPortable>, mixByGroup, bytePrefixCountsPortable>(row, n);
+                         scanRowBlocks<reachPortable>, mediumWords<reachPortable, smallPortable>, mixByGroup,
+                         bytePrefixCountsPortable>(row, n);
 }
 
 #endif
