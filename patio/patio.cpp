@@ -437,7 +437,7 @@ struct MediumSide {
     // block they leave out of reach is out of reach itself.
     BlockReach blocks;
     // The word counts of bounds.starts modulo 2^16, for kernels that take
-    // the word bounds 16 bits a lane; see lowWordCounts.
+    // the word bounds 16 bits a lane; see wordPrefixCounts.
     const std::uint16_t* lowStarts;
     std::size_t area;
     std::uint64_t words;
@@ -626,22 +626,26 @@ template <ClassifyKernel classify64>
 constexpr std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side - 2); }
 constexpr std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (side - 2); }
 
-// The X counts before the words of the piece from word `from` on: count
-// k is the count before word from + k. Past the row's words the total
-// repeats, as if words without X followed.
-void wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::uint32_t* counts) {
+// The X counts before the words of the piece from word `from` on, whole
+// and modulo 2^16: count k is the count before word from + k. Past the
+// row's words the total repeats, as if words without X followed. A medium
+// side's window holds at most 255^2 = 65025 tiles, so a word bound, the X
+// count of at most 65025 + 128 tiles, is the difference of two of the low
+// counts modulo 2^16; see mediumAvx2.
+void wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::uint32_t* counts,
+                      std::uint16_t* low) {
     auto x = static_cast<std::uint32_t>(prefixAt(row, from * 64).xCount);
-    for (std::uint64_t k = 0; k < size; ++k) {
+    const std::uint64_t stored = from < row.wordCapacity ? std::min(size, row.wordCapacity - from) : 0;
+    std::uint64_t k = 0;
+    for (; k < stored; ++k) {
         counts[k] = x;
-        if (from + k < row.wordCapacity) x += static_cast<std::uint32_t>(std::popcount(row.words[from + k]));
+        low[k] = static_cast<std::uint16_t>(x);
+        x += static_cast<std::uint32_t>(std::popcount(row.words[from + k]));
     }
-}
-
-// The word counts modulo 2^16. A medium side's window holds at most
-// 255^2 = 65025 tiles, so a word bound, the X count of at most 65025 + 128
-// tiles, is the difference of two of these modulo 2^16; see mediumAvx2.
-void lowWordCounts(const std::uint32_t* counts, std::uint64_t size, std::uint16_t* low) {
-    for (std::uint64_t k = 0; k < size; ++k) low[k] = static_cast<std::uint16_t>(counts[k]);
+    for (; k < size; ++k) {
+        counts[k] = x;
+        low[k] = static_cast<std::uint16_t>(x);
+    }
 }
 
 // The block samples of a piece modulo 2^16, from its first block on, for
@@ -950,18 +954,16 @@ const PieceMix* pieceMix(const std::uint32_t* words, std::uint64_t filled, Piece
     const auto d = static_cast<std::int32_t>(words[mixK] - words[0]);
     mix.d = d;
     mix.slack = std::min<std::int64_t>(d, 64 * mixK - d);
-    const auto u = [&](std::uint64_t w) {
-        return static_cast<std::int32_t>((words[w] - words[0]) * mixK) - d * static_cast<std::int32_t>(w);
-    };
+    // The walk at every word first, a loop that vectorizes, and then each
+    // block's least and most: in one loop the walk took a third more.
+    std::array<std::int32_t, mixWords> u;
+    for (std::uint64_t w = 0; w < mixWords; ++w)
+        u[w] = static_cast<std::int32_t>((words[w] - words[0]) * mixK) - d * static_cast<std::int32_t>(w);
     for (std::uint64_t j = 0; j < mixBlocks; ++j) {
-        std::int32_t least = u(wordsPerBlock * j);
-        std::int32_t most = least;
-        for (std::uint64_t w = wordsPerBlock * j + 1; w < wordsPerBlock * (j + 1); ++w) {
-            least = std::min(least, u(w));
-            most = std::max(most, u(w));
-        }
-        mix.least[0][j] = least;
-        mix.most[0][j] = most;
+        const auto* block = u.data() + wordsPerBlock * j;
+        const auto [least, most] = std::minmax_element(block, block + wordsPerBlock);
+        mix.least[0][j] = *least;
+        mix.most[0][j] = *most;
     }
     for (unsigned l = 1; l < mixLevels; ++l) {
         const std::uint64_t half = std::uint64_t{1} << (l - 1);
@@ -1217,8 +1219,7 @@ template <SmallKernel small, SmallSidesKernel smallSides, BlockScanKernel blockS
         constexpr auto firstMediumArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
         if (from + firstMediumArea > tiles) continue;
         const std::uint64_t filled = wordCountsFor(tiles - from);
-        wordPrefixCounts(row, from / 64, filled, words);
-        lowWordCounts(words, filled, lowWords);
+        wordPrefixCounts(row, from / 64, filled, words, lowWords);
         count += countMediumSides<blockScan, medium, mixed>(
             row, walk, counts, words, lowWords, pieceMix(words, filled, mix),
             lowBlockCounts(row, from / tilesPerBlock, lowBlocks), from, tiles);
@@ -2124,7 +2125,7 @@ wordMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
 
 // Which of 16 words reach `target` by their word bounds, from `lower` to
 // `upper` 16 bits a lane: one bit a word. The bounds are exact modulo 2^16
-// (see lowWordCounts), and no difference wraps: a target is at most
+// (see wordPrefixCounts), and no difference wraps: a target is at most
 // 253^2 = 64009, the bounds are at most 65153, and both slacks below 129.
 [[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint32_t
 sixteenInReach(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m256i downSlack) {
