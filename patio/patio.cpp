@@ -627,24 +627,21 @@ constexpr std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side 
 constexpr std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (side - 2); }
 
 // The X counts before the words of the piece from word `from` on, whole
-// and modulo 2^16: count k is the count before word from + k. Past the
-// row's words the total repeats, as if words without X followed. A medium
-// side's window holds at most 255^2 = 65025 tiles, so a word bound, the X
-// count of at most 65025 + 128 tiles, is the difference of two of the low
-// counts modulo 2^16; see mediumAvx2.
-void wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::uint32_t* counts,
-                      std::uint16_t* low) {
+// and modulo 2^16: count k is the count before word from + k. The row has
+// words past its tiles, without X, further than these reach (see
+// wordCountsFor), so past the tiles the total repeats. A medium side's
+// window holds at most 255^2 = 65025 tiles, so a word bound, the X count
+// of at most 65025 + 128 tiles, is the difference of two of the low
+// counts modulo 2^16; see mediumAvx2. Inlined into each processor's
+// count, so that it takes that processor's popcount: the compiler's clone
+// of it was not, and took the generic one.
+[[gnu::always_inline]] inline void
+wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::uint32_t* counts, std::uint16_t* low) {
     auto x = static_cast<std::uint32_t>(prefixAt(row, from * 64).xCount);
-    const std::uint64_t stored = from < row.wordCapacity ? std::min(size, row.wordCapacity - from) : 0;
-    std::uint64_t k = 0;
-    for (; k < stored; ++k) {
+    for (std::uint64_t k = 0; k < size; ++k) {
         counts[k] = x;
         low[k] = static_cast<std::uint16_t>(x);
         x += static_cast<std::uint32_t>(std::popcount(row.words[from + k]));
-    }
-    for (; k < size; ++k) {
-        counts[k] = x;
-        low[k] = static_cast<std::uint16_t>(x);
     }
 }
 
@@ -1178,6 +1175,9 @@ constexpr std::uint64_t tableBytes(std::uint64_t tiles) {
 constexpr std::uint64_t wordCountsFor(std::uint64_t tiles) {
     return std::min<std::uint64_t>(pieceWords + wordPad, tiles / 64 + 40);
 }
+// The word counts reach at most 40 words past the row's last tile, within
+// the words that a row has past it.
+static_assert(std::size_t{40} * 64 <= tablePad);
 constexpr std::uint64_t lowBlocksFor(std::uint64_t tiles) {
     return std::min<std::uint64_t>(lowBlockCount, blocksFor(static_cast<std::int64_t>(tiles)) + samplePad + 1);
 }
