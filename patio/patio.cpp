@@ -952,7 +952,7 @@ const PieceMix* pieceMix(const std::uint32_t* words, std::uint64_t filled, Piece
     mix.d = d;
     mix.slack = std::min<std::int64_t>(d, 64 * mixK - d);
     // The walk at every word first, a loop that vectorizes, and then each
-    // block's least and most: in one loop the walk took a third more.
+    // block's least and most: in one loop the walk took a fifth more.
     std::array<std::int32_t, mixWords> u;
     for (std::uint64_t w = 0; w < mixWords; ++w)
         u[w] = static_cast<std::int32_t>((words[w] - words[0]) * mixK) - d * static_cast<std::int32_t>(w);
@@ -1959,43 +1959,6 @@ reachAvx2(const BlockReach& r, std::uint64_t from, std::uint64_t to) {
     return to;
 }
 
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i sixteenLowSamples(const std::uint16_t* at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
-
-// AVX2, a medium side's block scan over the piece's samples modulo 2^16,
-// sixteen blocks a compare where the row's take eight, with the test of
-// `reaches` (see lowBoundsExact): on rows whose mix changes these scans
-// pass most blocks of a piece, for every side. Not cloned: a clone that
-// takes the fields it reads as arguments is not inlined into countAvx2.
-__attribute__((target("avx2,bmi,bmi2,popcnt"), noclone)) std::uint64_t
-scanBlocksAvx2(const MediumPiece& p, const PieceBlocks& piece, std::uint64_t b) {
-    const std::uint16_t* starts = piece.low;
-    const std::uint16_t* ends = starts + (p.blocks.ends - p.blocks.starts);
-    const __m256i upSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.upSlack));
-    const __m256i downSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.downSlack));
-    const __m256i inner = _mm256_set1_epi16(static_cast<short>(p.blocks.inner));
-    const __m256i outer = _mm256_set1_epi16(static_cast<short>(p.blocks.outer));
-    const std::uint64_t to = p.endBlock - piece.first;
-    for (std::uint64_t k = b - piece.first; k < to; k += 16) {
-        const __m256i upper = _mm256_sub_epi16(sixteenLowSamples(ends + k + 2), sixteenLowSamples(starts + k));
-        const __m256i lower = _mm256_sub_epi16(sixteenLowSamples(ends + k), sixteenLowSamples(starts + k + 1));
-        // Zero in a lane exactly where the block reaches the target.
-        const __m256i innerOut = _mm256_or_si256(_mm256_subs_epu16(_mm256_sub_epi16(upper, inner), upSlack),
-                                                 _mm256_subs_epu16(_mm256_sub_epi16(inner, lower), downSlack));
-        const __m256i outerOut = _mm256_or_si256(_mm256_subs_epu16(_mm256_sub_epi16(upper, outer), upSlack),
-                                                 _mm256_subs_epu16(_mm256_sub_epi16(outer, lower), downSlack));
-        const __m256i in = _mm256_cmpeq_epi16(_mm256_min_epu16(innerOut, outerOut), _mm256_setzero_si256());
-        // Two bits a block. A scan starts at a group, so the lanes past
-        // `to` lie in the side's last group: they would only cost a visit
-        // that finds nothing.
-        auto hit = static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
-        if (to - k < 16) hit = _bzhi_u32(hit, static_cast<unsigned>(2 * (to - k)));
-        if (hit != 0) return piece.first + k + static_cast<std::uint64_t>(std::countr_zero(hit)) / 2;
-    }
-    return p.endBlock;
-}
-
 // AVX512_EXCL_START: as classifyAvx512
 // AVX-512, sixteen blocks a step.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
@@ -2123,17 +2086,59 @@ wordMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
     return halfMatchesAvx2(at, area, target) | halfMatchesAvx2(at + 32, area, target) << 32;
 }
 
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i sixteenCounts(const std::uint16_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Zero in the lanes of 16 where `target` lies within upSlack below
+// `upper` and within downSlack above `lower`, each difference taken as
+// unsigned, as `reaches` takes them.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i
+sixteenBeyond(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m256i downSlack) {
+    return _mm256_or_si256(_mm256_subs_epu16(_mm256_sub_epi16(upper, target), upSlack),
+                           _mm256_subs_epu16(_mm256_sub_epi16(target, lower), downSlack));
+}
+
 // Which of 16 words reach `target` by their word bounds, from `lower` to
 // `upper` 16 bits a lane: one bit a word. The bounds are exact modulo 2^16
 // (see wordPrefixCounts), and no difference wraps: a target is at most
 // 253^2 = 64009, the bounds are at most 65153, and both slacks below 129.
 [[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint32_t
 sixteenInReach(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m256i downSlack) {
-    const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(_mm256_sub_epi16(upper, target), upSlack),
-                                           _mm256_subs_epu16(_mm256_sub_epi16(target, lower), downSlack));
-    const __m256i in = _mm256_cmpeq_epi16(beyond, _mm256_setzero_si256());
+    const __m256i in =
+        _mm256_cmpeq_epi16(sixteenBeyond(upper, lower, target, upSlack, downSlack), _mm256_setzero_si256());
     return static_cast<std::uint32_t>(
         _mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(in), _mm256_extracti128_si256(in, 1))));
+}
+
+// AVX2, a medium side's block scan over the piece's samples modulo 2^16,
+// sixteen blocks a compare where the row's take eight, with the test of
+// `reaches` (see lowBoundsExact): on rows whose mix changes these scans
+// pass most blocks of a piece, for every side. Not cloned: a clone that
+// takes the fields it reads as arguments is not inlined into countAvx2.
+__attribute__((target("avx2,bmi,bmi2,popcnt"), noclone)) std::uint64_t
+scanBlocksAvx2(const MediumPiece& p, const PieceBlocks& piece, std::uint64_t b) {
+    const std::uint16_t* starts = piece.low;
+    const std::uint16_t* ends = starts + (p.blocks.ends - p.blocks.starts);
+    const __m256i upSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.upSlack));
+    const __m256i downSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.downSlack));
+    const __m256i inner = _mm256_set1_epi16(static_cast<short>(p.blocks.inner));
+    const __m256i outer = _mm256_set1_epi16(static_cast<short>(p.blocks.outer));
+    const std::uint64_t to = p.endBlock - piece.first;
+    for (std::uint64_t k = b - piece.first; k < to; k += 16) {
+        const __m256i upper = _mm256_sub_epi16(sixteenCounts(ends + k + 2), sixteenCounts(starts + k));
+        const __m256i lower = _mm256_sub_epi16(sixteenCounts(ends + k), sixteenCounts(starts + k + 1));
+        const __m256i in = _mm256_cmpeq_epi16(_mm256_min_epu16(sixteenBeyond(upper, lower, inner, upSlack, downSlack),
+                                                               sixteenBeyond(upper, lower, outer, upSlack, downSlack)),
+                                              _mm256_setzero_si256());
+        // Two bits a block. A scan starts at a group, so the lanes past
+        // `to` lie in the side's last group: they would only cost a visit
+        // that finds nothing.
+        auto hit = static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
+        if (to - k < 16) hit = _bzhi_u32(hit, static_cast<unsigned>(2 * (to - k)));
+        if (hit != 0) return piece.first + k + static_cast<std::uint64_t>(std::countr_zero(hit)) / 2;
+    }
+    return p.endBlock;
 }
 
 // Adds 1 to the byte of each of 32 offsets from `at` whose window holds
@@ -2175,10 +2180,6 @@ tallyTargetsAvx2(const unsigned char* counts, const MediumSide& m, std::uint64_t
         tally.low = tallyMatchesAvx2(at, m.area, target, tally.low);
         tally.high = tallyMatchesAvx2(at + 32, m.area, target, tally.high);
     }
-}
-
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i sixteenCounts(const std::uint16_t* at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
 // The 8 bits of which of 8 pairs of bits has one set.
