@@ -422,9 +422,10 @@ using SmallKernel = std::uint64_t (*)(const unsigned char*, std::size_t, std::si
 // all.
 using SmallSidesKernel = std::uint64_t (*)(const unsigned char*, std::size_t);
 
-// The table: counts[t] for t < size, a multiple of 64, counted from tile
-// `from`, a multiple of 64.
-using TableKernel = void (*)(const Row&, std::uint64_t, std::size_t, unsigned char*);
+// The table: counts[t], for t < size, a multiple of 64, is the X count
+// before tile from + t modulo 256, from tile `from`, a multiple of 64, on;
+// `start` is the one before `from`.
+using TableKernel = void (*)(const Row&, std::uint64_t, std::size_t, unsigned char*, unsigned char);
 
 // One medium side over the words of a piece: the table, the word bounds
 // (a block reach over the word counts, with the slacks of 64-tile
@@ -1212,14 +1213,31 @@ template <SmallKernel small, SmallSidesKernel smallSides, BlockScanKernel blockS
     auto* lowBlocks = lowWords + lineBytes(wordCountsFor(tiles) * 2) / 2;
     static PieceMix mix;
     std::uint64_t count = 0;
+    // A table reaches piecePad tiles into the next piece, whose table then
+    // starts with those bytes: they are moved, not counted again, as the
+    // counts are the row's own; they were a third of the bytes counted. The
+    // word counts reach as far, and are moved the same way. Every piece but
+    // the last has tables longer than its offsets, so the one after it
+    // starts within them.
+    std::uint64_t tableEnd = 0;
+    std::uint64_t wordsEnd = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
         const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
-        table(row, from, tableBytes(tiles - from), counts);
+        const std::uint64_t size = tableBytes(tiles - from);
+        const std::uint64_t moved = std::min(size, tableEnd - from);
+        std::memcpy(counts, counts + pieceSize, moved);
+        table(row, from + moved, size - moved, counts + moved,
+              static_cast<unsigned char>(prefixAt(row, from + moved).xCount));
+        tableEnd = from + size;
         count += countSmallSides<small, smallSides>(counts, from, end, tiles);
         constexpr auto firstMediumArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
         if (from + firstMediumArea > tiles) continue;
         const std::uint64_t filled = wordCountsFor(tiles - from);
-        wordPrefixCounts(row, from / 64, filled, words, lowWords);
+        const std::uint64_t kept = std::min(filled, wordsEnd - from / 64);
+        std::memcpy(words, words + pieceWords, kept * sizeof *words);
+        std::memcpy(lowWords, lowWords + pieceWords, kept * sizeof *lowWords);
+        wordPrefixCounts(row, from / 64 + kept, filled - kept, words + kept, lowWords + kept);
+        wordsEnd = from / 64 + filled;
         count += countMediumSides<blockScan, medium, mixed>(
             row, walk, counts, words, lowWords, pieceMix(words, filled, mix),
             lowBlockCounts(row, from / tilesPerBlock, lowBlocks), from, tiles);
@@ -2559,7 +2577,8 @@ __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t 
 // it took 11.8. Called, not inlined, from the count for AVX-512, which may
 // not use these itself.
 __attribute__((target("avx512bw,avx512vl,avx512dq,avx512vpopcntdq,avx2,bmi,bmi2,popcnt"))) void
-bytePrefixCountsVpopcntdq(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+bytePrefixCountsVpopcntdq(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
+                          unsigned char start) {
     const std::uint64_t* words = row.words + from / 64;
     const __m512i lowBytes =
         _mm512_set_epi64(0x00FFFFFFFFFFFFFF, 0x0000FFFFFFFFFFFF, 0x000000FFFFFFFFFF, 0x00000000FFFFFFFF,
@@ -2570,7 +2589,7 @@ bytePrefixCountsVpopcntdq(const Row& row, std::uint64_t from, std::size_t size, 
     const __m512i eachByteLane = _mm512_set1_epi64(static_cast<std::int64_t>(eachByte));
     const __m512i one = _mm512_set1_epi8(1);
     // The X tiles before the word, in every 64-bit lane.
-    __m512i before = _mm512_setzero_si512();
+    __m512i before = _mm512_set1_epi64(start);
     for (std::size_t t = 0; t < size; t += 64, ++words) {
         const __m512i word = _mm512_set1_epi64(static_cast<std::int64_t>(*words));
         const __m512i bit = _mm512_maskz_mov_epi8(_cvtu64_mask64(*words), one);
@@ -2588,14 +2607,16 @@ bytePrefixCountsVpopcntdq(const Row& row, std::uint64_t from, std::size_t size, 
 // as the match kernel does; by bytePrefixCountsVpopcntdq where the
 // processor has VPOPCNTDQ and DQ.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) void
-bytePrefixCountsAvx512(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
-    if (useLaterAvx512 && processorFeatures().vpopcntdq) return bytePrefixCountsVpopcntdq(row, from, size, counts);
+bytePrefixCountsAvx512(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
+                       unsigned char start) {
+    if (useLaterAvx512 && processorFeatures().vpopcntdq)
+        return bytePrefixCountsVpopcntdq(row, from, size, counts, start);
     // GCOVR_EXCL_START: only a processor with AVX-512 but no VPOPCNTDQ and
     // DQ runs these lines, and here only the build without the later
     // extensions, as for tallySides
     const std::uint64_t* words = row.words + from / 64;
     const __m512i zero = _mm512_setzero_si512();
-    unsigned before = 0;
+    unsigned before = start;
     for (std::size_t t = 0; t < size; t += 64, ++words) {
         const __m512i bit = _mm512_maskz_mov_epi8(*words, _mm512_set1_epi8(1));
         __m512i sum = _mm512_add_epi8(bit, _mm512_bslli_epi128(bit, 1));
@@ -2628,13 +2649,13 @@ bytePrefixCountsAvx512(const Row& row, std::uint64_t from, std::size_t size, uns
 // from the X tiles before its tile byte, whose popcounts are summed in the
 // integer registers.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) void
-bytePrefixCountsAvx2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+bytePrefixCountsAvx2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
     const std::uint64_t* words = row.words + from / 64;
     const __m256i lowBytes = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
                                               3, 3, 3, 3, 3, 3, 3);
     const __m256i highBytes = _mm256_add_epi8(lowBytes, _mm256_set1_epi8(4));
     const __m256i eachBit = _mm256_set1_epi64x(static_cast<std::int64_t>(0x8040201008040201));
-    unsigned before = 0;
+    unsigned before = start;
     for (std::size_t t = 0; t < size; t += 64, ++words) {
         const std::uint64_t w = *words;
         // Each byte's popcount, at most 8, in its byte; the sums of those
@@ -2656,9 +2677,10 @@ bytePrefixCountsAvx2(const Row& row, std::uint64_t from, std::size_t size, unsig
 }
 
 // SSE2, 16 offsets at a time, from the bytes of the words.
-void bytePrefixCountsSse2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+void bytePrefixCountsSse2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
+                          unsigned char start) {
     const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
-    unsigned char before = 0;
+    unsigned char before = start;
     for (std::size_t t = 0; t < size; t += 16, bits += 2) {
         const auto low = static_cast<std::uint64_t>(std::popcount(bits[0]));
         // No byte passes 15, so the 64-bit sum carries nothing between bytes.
@@ -2871,9 +2893,10 @@ std::uint64_t smallNeon(const unsigned char* counts, std::size_t offsets, std::s
 }
 
 // NEON, 16 offsets at a time, from the bytes of the words, as SSE2 does.
-void bytePrefixCountsNeon(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
+void bytePrefixCountsNeon(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
+                          unsigned char start) {
     const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
-    unsigned char before = 0;
+    unsigned char before = start;
     for (std::size_t t = 0; t < size; t += 16, bits += 2) {
         const auto low = static_cast<std::uint64_t>(std::popcount(bits[0]));
         // No byte passes 15, so the 64-bit sum carries nothing between bytes.
@@ -2992,8 +3015,9 @@ std::uint64_t smallPortable(const unsigned char* counts, std::size_t offsets, st
 // Portable, 8 offsets at a time; the bits are read a byte, 8 tiles, at a time. A byte of
 // bytePrefixes is at most 7, so adding the low seven bits of the count
 // before carries nothing between bytes, and its top bit is put in after.
-void bytePrefixCountsPortable(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts) {
-    std::uint64_t before = 0;
+void bytePrefixCountsPortable(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
+                              unsigned char start) {
+    std::uint64_t before = start;
     for (std::size_t t = 0; t < size; t += 8) {
         const std::uint64_t at = from + t;
         const std::uint64_t bits = row.words[at / 64] >> (at % 64) & 0xFF;
