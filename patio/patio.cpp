@@ -382,6 +382,15 @@ using ReachKernel = std::uint64_t (*)(const BlockReach&, std::uint64_t, std::uin
 constexpr std::int64_t largestSmallSide = 15;
 constexpr std::size_t pieceSize = 131072;
 
+// A small side is counted at every offset of a piece where its window
+// counts keep near a target; where they keep far from both, as they do
+// for most small sides on most rows, it is counted as the medium sides
+// are below, only where bounds reach a target (see denseSides). The sides
+// counted at every offset run from 3 to one of these limits, chosen for
+// each piece, so that they stay in groups whose targets the kernels hold
+// in registers. Sides 3 and 4 always are: a shuffle looks up their counts.
+constexpr std::array<std::int64_t, 5> denseLimits{4, 7, 11, 13, 15};
+
 // The medium sides, up to largestMediumSide, are counted from the same
 // table. Their windows hold more than 255 tiles, so the table gives their
 // X counts modulo 256 only; but bounds at the grain of a word, from the X
@@ -418,9 +427,9 @@ constexpr std::uint64_t eachByte = 0x0101010101010101;
 using SmallKernel = std::uint64_t (*)(const unsigned char*, std::size_t, std::size_t, int, int);
 
 // How many of the offsets t < offsets, a multiple of 64, match for any
-// small side, from the table of a piece where every small side has them
-// all.
-using SmallSidesKernel = std::uint64_t (*)(const unsigned char*, std::size_t);
+// side from 3 to `dense`, one of denseLimits, from the table of a piece
+// where each of those sides has them all.
+using SmallSidesKernel = std::uint64_t (*)(const unsigned char*, std::size_t, std::int64_t);
 
 // The table: counts[t], for t < size, a multiple of 64, is the X count
 // before tile from + t modulo 256, from tile `from`, a multiple of 64, on;
@@ -493,9 +502,9 @@ std::uint64_t mediumWords(const MediumSide& m) {
 // Machines without a kernel for all small sides at once count them side
 // by side.
 template <SmallKernel small>
-std::uint64_t eachSmallSide(const unsigned char* counts, std::size_t offsets) {
+std::uint64_t eachSmallSide(const unsigned char* counts, std::size_t offsets, std::int64_t dense) {
     std::uint64_t found = 0;
-    for (std::int64_t side = 3; side <= largestSmallSide; ++side)
+    for (std::int64_t side = 3; side <= dense; ++side)
         found += small(counts, offsets, static_cast<std::size_t>(side * side),
                        static_cast<int>((side - 2) * (side - 2)), static_cast<int>(4 * side - 4));
     return found;
@@ -666,14 +675,15 @@ PieceBlocks lowBlockCounts(const Row& row, std::uint64_t first, std::uint16_t* l
     return PieceBlocks{low, first};
 }
 
-// The small sides of one piece, from `from` to `end`.
+// The small sides from 3 to `dense` of one piece, from `from` to `end`.
 template <SmallKernel small, SmallSidesKernel smallSides>
 [[gnu::always_inline]] inline std::uint64_t
-countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t end, std::uint64_t tiles) {
-    constexpr auto largestArea = static_cast<std::uint64_t>(largestSmallSide * largestSmallSide);
-    if (end == from + pieceSize && end + largestArea <= tiles + 1) return smallSides(counts, pieceSize);
+countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t end, std::uint64_t tiles,
+                std::int64_t dense) {
+    const auto largestArea = static_cast<std::uint64_t>(dense * dense);
+    if (end == from + pieceSize && end + largestArea <= tiles + 1) return smallSides(counts, pieceSize, dense);
     std::uint64_t count = 0;
-    for (std::int64_t side = 3; side <= largestSmallSide && static_cast<std::uint64_t>(side * side) <= tiles; ++side) {
+    for (std::int64_t side = 3; side <= dense && static_cast<std::uint64_t>(side * side) <= tiles; ++side) {
         const auto area = static_cast<std::uint64_t>(side * side);
         const std::uint64_t stop = std::min(end, tiles - area + 1);
         if (stop <= from) break;
@@ -1072,7 +1082,7 @@ constexpr bool lowBoundsExact(std::int64_t side) {
     return exact(innerSize(side)) && exact(outerSize(side));
 }
 static_assert([] {
-    for (std::int64_t side = largestSmallSide + 1; side <= largestMediumSide; ++side)
+    for (std::int64_t side = denseLimits.front() + 1; side <= largestMediumSide; ++side)
         if (!lowBoundsExact(side)) return false;
     return true;
 }());
@@ -1104,10 +1114,11 @@ firstGroup(const Walk& walk, const MediumPiece& p, const PieceBlocks& piece, std
     return nextGroup<blockScan>(p, piece, from, g);
 }
 
-// The medium sides of the piece from `from`, whose X counts before words
-// are `words`, a group of 16 blocks at a time, every side in reach through
-// the group before the next: the table of a group and of the windows of
-// the smaller sides stays in the first-level cache. Each side's block
+// The medium sides of the piece from `from`, and the small ones past
+// `dense`, whose X counts before words are `words`, a group of 16 blocks
+// at a time, every side in reach through the group before the next: the
+// table of a group and of the windows of the smaller sides stays in the
+// first-level cache. Each side's block
 // bounds are scanned over the whole piece to its next group in reach: for
 // the larger of these sides they leave out every block of a random row,
 // and the word bounds are then not needed.
@@ -1115,9 +1126,9 @@ template <BlockScanKernel blockScan, MediumKernel medium, MixKernel mixed>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* words,
                  const std::uint16_t* lowWords, const PieceMix* mix, const PieceBlocks& piece, std::uint64_t from,
-                 std::uint64_t tiles) {
-    // The sides with an offset in the piece; from is below tiles.
-    std::int64_t lastSide = largestSmallSide;
+                 std::uint64_t tiles, std::int64_t dense) {
+    // The sides past `dense` with an offset in the piece; from is below tiles.
+    std::int64_t lastSide = dense;
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
         ++lastSide;
     std::array<MediumPiece, largestMediumSide + 1> pieces;
@@ -1135,7 +1146,7 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
         after[at] = due[g / groupWords];
         due[g / groupWords] = static_cast<std::uint8_t>(side);
     };
-    for (std::int64_t side = lastSide; side > largestSmallSide; --side) {
+    for (std::int64_t side = lastSide; side > dense; --side) {
         const auto at = static_cast<std::size_t>(side);
         pieces[at] = mediumPiece(row, side, from, tiles);
         schedule(side, firstGroup<blockScan>(walk, pieces[at], piece, from));
@@ -1164,6 +1175,33 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
         }
     }
     return count;
+}
+
+// The sides to count at every offset of the piece from `from`, by its word
+// counts: up to the first of denseLimits that holds every small side, from
+// leastMedium up, whose word bounds reach a target at a quarter or more of
+// the piece's words, every 32nd taken. Where the bounds reach few words,
+// the medium count costs a side little more than their tests; at every
+// offset it costs the same on any row. Every choice counts exactly, so
+// the samples need only guess well: a half or all of them gave the same
+// choices on every bench row. A side with no offset in the piece needs
+// neither count.
+constexpr std::uint64_t denseStride = 32;
+
+std::int64_t denseSides(const std::uint32_t* words, std::uint64_t from, std::uint64_t tiles, std::int64_t leastMedium) {
+    for (std::int64_t side = largestSmallSide; side >= leastMedium; --side) {
+        const auto area = static_cast<std::uint64_t>(side * side);
+        if (area > tiles - from) continue;
+        const std::uint64_t wordCount = (std::min(tiles - area + 1 - from, std::uint64_t{pieceSize}) + 63) / 64;
+        const BlockReach bounds = boundsOver(words, 64, area, innerSize(side), outerSize(side));
+        std::uint64_t sampled = 0;
+        std::uint64_t near = 0;
+        for (std::uint64_t k = 0; k < wordCount; k += denseStride, ++sampled)
+            near += static_cast<std::uint64_t>(reaches(bounds, k, bounds.inner) || reaches(bounds, k, bounds.outer));
+        if (4 * near >= sampled)
+            return *std::find_if(denseLimits.begin(), denseLimits.end(), [side](std::int64_t l) { return l >= side; });
+    }
+    return leastMedium - 1;
 }
 
 // The largest tables of a piece for a row of n tiles, in bytes, each a
@@ -1201,8 +1239,9 @@ alignas(4096) std::array<unsigned char, blockSize> scratch;
 // Every stretch of the sides from 3 to largestMediumSide, a piece of the
 // row at a time. The table of a piece is read up to piecePad tiles past
 // its last offset, which stays within the words a row has past n.
+// Sides from leastMedium up may be counted as medium ones.
 template <SmallKernel small, SmallSidesKernel smallSides, BlockScanKernel blockScan, MediumKernel medium,
-          MixKernel mixed, TableKernel table>
+          MixKernel mixed, TableKernel table, std::int64_t leastMedium>
 [[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, const Walk& walk, std::int64_t n) {
     constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
     const auto tiles = static_cast<std::uint64_t>(n);
@@ -1229,18 +1268,22 @@ template <SmallKernel small, SmallSidesKernel smallSides, BlockScanKernel blockS
         table(row, from + moved, size - moved, counts + moved,
               static_cast<unsigned char>(prefixAt(row, from + moved).xCount));
         tableEnd = from + size;
-        count += countSmallSides<small, smallSides>(counts, from, end, tiles);
-        constexpr auto firstMediumArea = static_cast<std::uint64_t>((largestSmallSide + 1) * (largestSmallSide + 1));
-        if (from + firstMediumArea > tiles) continue;
+        constexpr auto leastMediumArea = static_cast<std::uint64_t>(leastMedium * leastMedium);
         const std::uint64_t filled = wordCountsFor(tiles - from);
-        const std::uint64_t kept = std::min(filled, wordsEnd - from / 64);
-        std::memcpy(words, words + pieceWords, kept * sizeof *words);
-        std::memcpy(lowWords, lowWords + pieceWords, kept * sizeof *lowWords);
-        wordPrefixCounts(row, from / 64 + kept, filled - kept, words + kept, lowWords + kept);
-        wordsEnd = from / 64 + filled;
+        std::int64_t dense = largestSmallSide;
+        if (from + leastMediumArea <= tiles) {
+            const std::uint64_t kept = std::min(filled, wordsEnd - from / 64);
+            std::memcpy(words, words + pieceWords, kept * sizeof *words);
+            std::memcpy(lowWords, lowWords + pieceWords, kept * sizeof *lowWords);
+            wordPrefixCounts(row, from / 64 + kept, filled - kept, words + kept, lowWords + kept);
+            wordsEnd = from / 64 + filled;
+            dense = denseSides(words, from, tiles, leastMedium);
+        }
+        count += countSmallSides<small, smallSides>(counts, from, end, tiles, dense);
+        if (from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)) > tiles) continue;
         count += countMediumSides<blockScan, medium, mixed>(
             row, walk, counts, words, lowWords, pieceMix(words, filled, mix),
-            lowBlockCounts(row, from / tilesPerBlock, lowBlocks), from, tiles);
+            lowBlockCounts(row, from / tilesPerBlock, lowBlocks), from, tiles, dense);
     }
     return static_cast<std::int64_t>(count);
 }
@@ -1567,7 +1610,8 @@ constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
 // Every stretch of every side from 3 up, counted by (side, offset): the
 // small sides from their byte table, the others one scan each.
 template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel small, SmallSidesKernel smallSides,
-          BlockScanKernel blockScan, MediumKernel medium, MixKernel mixed, TableKernel table>
+          BlockScanKernel blockScan, MediumKernel medium, MixKernel mixed, TableKernel table,
+          std::int64_t leastMedium = denseLimits.front() + 1>
 [[gnu::always_inline]] inline std::int64_t countAllSides(const Row& row, std::int64_t n) {
     constexpr std::int64_t firstSide = largestMediumSide + 1;
     std::int64_t lastSide = firstSide - 1;
@@ -1578,7 +1622,7 @@ template <MatchKernel matches, SkimKernel skim, ReachKernel reach, SmallKernel s
     for (std::int64_t side = firstSide; side <= lastSide; ++side)
         new (scans + (side - firstSide)) SideScan(startSide(row, n, side));
     const Walk walk = walkOf(row, n);
-    std::int64_t count = countPieces<small, smallSides, blockScan, medium, mixed, table>(row, walk, n);
+    std::int64_t count = countPieces<small, smallSides, blockScan, medium, mixed, table, leastMedium>(row, walk, n);
     SideScan* scansEnd = scans + sides;
     for (std::uint64_t bandEnd = bandSize; scansEnd != scans; bandEnd += bandSize) {
         for (SideScan* scan = scans; scan != scansEnd; ++scan) {
@@ -2070,19 +2114,21 @@ tallyGroupAvx2(const unsigned char* at, std::size_t steps, __m256i tally, std::i
     return tally;
 }
 
-// AVX2, every small side over 512 offsets at a time, in three groups of
-// sides. A lane's byte gains at most 13 a step, 208 over the 16 steps
-// before it is emptied into the total.
+// AVX2, the small sides to `dense` over 512 offsets at a time, in a group
+// of sides up to each of denseLimits. A lane's byte gains at most 13 a
+// step, 208 over the 16 steps before it is emptied into the total.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
-smallSidesAvx2(const unsigned char* counts, std::size_t offsets) {
-    static_assert(largestSmallSide == 15);
+smallSidesAvx2(const unsigned char* counts, std::size_t offsets, std::int64_t dense) {
+    static_assert(denseLimits == std::array<std::int64_t, 5>{4, 7, 11, 13, 15});
     std::uint64_t found = 0;
     for (std::size_t t = 0; t < offsets; t += 512) {
         const std::size_t steps = std::min<std::size_t>(16, (offsets - t) / 32);
-        __m256i tally =
-            tallyGroupAvx2<3>(counts + t, steps, _mm256_setzero_si256(), std::make_integer_sequence<int, 5>{});
-        tally = tallyGroupAvx2<8>(counts + t, steps, tally, std::make_integer_sequence<int, 4>{});
-        tally = tallyGroupAvx2<12>(counts + t, steps, tally, std::make_integer_sequence<int, 4>{});
+        const __m256i none = _mm256_setzero_si256();
+        __m256i tally = dense >= 7 ? tallyGroupAvx2<3>(counts + t, steps, none, std::make_integer_sequence<int, 5>{})
+                                   : tallyGroupAvx2<3>(counts + t, steps, none, std::make_integer_sequence<int, 2>{});
+        if (dense >= 11) tally = tallyGroupAvx2<8>(counts + t, steps, tally, std::make_integer_sequence<int, 4>{});
+        if (dense >= 13) tally = tallyGroupAvx2<12>(counts + t, steps, tally, std::make_integer_sequence<int, 2>{});
+        if (dense >= 15) tally = tallyGroupAvx2<14>(counts + t, steps, tally, std::make_integer_sequence<int, 2>{});
         const __m256i sums = _mm256_sad_epu8(tally, _mm256_setzero_si256());
         const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
         found += static_cast<std::uint64_t>(_mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1));
@@ -2186,7 +2232,8 @@ tallyWordsAvx2(const unsigned char* counts, std::size_t area, std::uint64_t word
 }
 
 // The words of `innerWords` and `outerWords` compared with the inner and
-// the outer target; no word is in both.
+// the outer target. Only a small side's word may be in both (see
+// mediumAvx2); it is compared with each.
 [[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) void
 tallyTargetsAvx2(const unsigned char* counts, const MediumSide& m, std::uint64_t innerWords, std::uint64_t outerWords,
                  WordTally& tally) {
@@ -2198,6 +2245,7 @@ tallyTargetsAvx2(const unsigned char* counts, const MediumSide& m, std::uint64_t
         tally.low = tallyMatchesAvx2(at, m.area, target, tally.low);
         tally.high = tallyMatchesAvx2(at + 32, m.area, target, tally.high);
     }
+    tallyWordsAvx2(counts, m.area, innerWords & outerWords, _mm256_set1_epi8(static_cast<char>(m.bounds.outer)), tally);
 }
 
 // The 8 bits of which of 8 pairs of bits has one set.
@@ -2315,16 +2363,17 @@ mixAvx2(const PieceMix& mix, const MediumPiece& p, std::uint64_t g, std::uint64_
 // AVX2, a medium side over the blocks of its words that the block bounds
 // leave in reach: their word bounds gathered into masks of the words in
 // reach of each target, then the 64 offsets of each word in reach tallied
-// against its target. No word reaches both targets: a word's bounds reach
-// a target only if their top is at most 128 above it, and a medium side's
-// targets are at least 16^2 - 8·16 + 8 = 136 apart. Where most pairs of
+// against its target. No word of a medium side reaches both targets: a
+// word's bounds reach a target only if their top is at most 128 above it,
+// and a medium side's targets are at least 16^2 - 8·16 + 8 = 136 apart. A
+// small side's word may, and is compared with both. Where most pairs of
 // blocks in reach have both in reach, as on a row of even mix, the bounds
-// are taken two blocks a step 16 bits a lane, else a block a step. A
-// lane's byte gains at most 1 a word, and a group has 128. Gathering
-// first keeps the branches to one loop a mask: on rows where a word or two
-// of most blocks is in reach, a test a block went the wrong way about
-// every other block. The last word, which may have fewer offsets, is
-// counted apart.
+// are taken two blocks a step 16 bits a lane, else a block a step. No
+// count equals both targets, so a lane's byte gains at most 1 a word, and
+// a group has 128. Gathering first keeps the branches to one loop a mask:
+// on rows where a word or two of most blocks is in reach, a test a block
+// went the wrong way about every other block. The last word, which may
+// have fewer offsets, is counted apart.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const MediumSide& m) {
     // At most 16 blocks, as a group holds.
     const EightBeyond low = eightBeyond(m.blocks, 0);
@@ -2372,10 +2421,17 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const M
         const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
         found = static_cast<std::uint64_t>(_mm_cvtsi128_si64(both) + _mm_extract_epi64(both, 1));
     }
-    if (innerLast || outerLast) {
-        const auto target = static_cast<char>(innerLast ? m.bounds.inner : m.bounds.outer);
-        const std::uint64_t hit = wordMatchesAvx2(m.counts + 64 * last, m.area, _mm256_set1_epi8(target));
-        found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(m.lastLength))));
+    const unsigned char* lastCounts = m.counts + 64 * last;
+    const auto lastLength = static_cast<unsigned>(m.lastLength);
+    if (innerLast) {
+        const std::uint64_t hit =
+            wordMatchesAvx2(lastCounts, m.area, _mm256_set1_epi8(static_cast<char>(m.bounds.inner)));
+        found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, lastLength)));
+    }
+    if (outerLast) {
+        const std::uint64_t hit =
+            wordMatchesAvx2(lastCounts, m.area, _mm256_set1_epi8(static_cast<char>(m.bounds.outer)));
+        found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, lastLength)));
     }
     return found;
 }
@@ -2482,9 +2538,10 @@ constexpr bool useLaterAvx512 = true;
 // AVX-512, every small side over 64 offsets a step, by smallSidesVbmi
 // where the processor has VBMI. A match adds 1 to its lane's byte, at
 // most 13 a step, so the bytes are emptied into the total every 16 steps,
-// before they could pass 255.
+// before they could pass 255. The AVX-512 count asks for every small side
+// (see countAvx512), so `dense` is always the largest.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"))) std::uint64_t
-smallSidesAvx512(const unsigned char* counts, std::size_t offsets) {
+smallSidesAvx512(const unsigned char* counts, std::size_t offsets, std::int64_t /*dense*/) {
     if (useLaterAvx512 && processorFeatures().vbmi) return smallSidesVbmi(counts, offsets);
     // GCOVR_EXCL_START: as tallySides
     std::uint64_t found = 0;
@@ -2714,10 +2771,13 @@ __attribute__((target("popcnt"), flatten)) Row readRowPopcount(Input& in, std::i
 __attribute__((flatten)) Row readRowPlain(Input& in, std::int64_t n) { return readRowWith<classifySse2>(in, n); }
 
 // AVX512_EXCL_START: as classifyAvx512
+// Every small side is counted at every offset: mediumAvx512 compares a
+// word with one target, which holds for the medium sides only.
 __attribute__((target("avx512bw,avx512vl,avx2,bmi,bmi2,popcnt"), flatten)) std::int64_t
 countAvx512(const Row& row, std::int64_t n) {
     return countAllSides<matchesAvx512, skimAvx512, reachAvx512, smallAvx512, smallSidesAvx512,
-                         scanRowBlocks<reachAvx512>, mediumAvx512, mixByGroup, bytePrefixCountsAvx512>(row, n);
+                         scanRowBlocks<reachAvx512>, mediumAvx512, mixByGroup, bytePrefixCountsAvx512,
+                         largestSmallSide + 1>(row, n);
 }
 // AVX512_EXCL_STOP
 
