@@ -388,8 +388,8 @@ constexpr std::size_t pieceSize = 131072;
 // are below, only where bounds reach a target (see denseSides). The sides
 // counted at every offset run from 3 to one of these limits, chosen for
 // each piece, so that they stay in groups whose targets the kernels hold
-// in registers. Sides 3 and 4 always are: a shuffle looks up their counts.
-constexpr std::array<std::int64_t, 5> denseLimits{4, 7, 11, 13, 15};
+// in registers; 2 is none of them.
+constexpr std::array<std::int64_t, 6> denseLimits{2, 4, 7, 11, 13, 15};
 
 // The medium sides, up to largestMediumSide, are counted from the same
 // table. Their windows hold more than 255 tiles, so the table gives their
@@ -427,8 +427,8 @@ constexpr std::uint64_t eachByte = 0x0101010101010101;
 using SmallKernel = std::uint64_t (*)(const unsigned char*, std::size_t, std::size_t, int, int);
 
 // How many of the offsets t < offsets, a multiple of 64, match for any
-// side from 3 to `dense`, one of denseLimits, from the table of a piece
-// where each of those sides has them all.
+// side from 3 to `dense`, one of denseLimits from 4 up, from the table of
+// a piece where each of those sides has them all.
 using SmallSidesKernel = std::uint64_t (*)(const unsigned char*, std::size_t, std::int64_t);
 
 // The table: counts[t], for t < size, a multiple of 64, is the X count
@@ -680,6 +680,7 @@ template <SmallKernel small, SmallSidesKernel smallSides>
 [[gnu::always_inline]] inline std::uint64_t
 countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t end, std::uint64_t tiles,
                 std::int64_t dense) {
+    if (dense < 3) return 0;
     const auto largestArea = static_cast<std::uint64_t>(dense * dense);
     if (end == from + pieceSize && end + largestArea <= tiles + 1) return smallSides(counts, pieceSize, dense);
     std::uint64_t count = 0;
@@ -1180,13 +1181,13 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
 // The sides to count at every offset of the piece from `from`, by its word
 // counts: up to the first of denseLimits that holds every small side, from
 // leastMedium up, whose word bounds reach a target at a quarter or more of
-// the piece's words, every 32nd taken. Where the bounds reach few words,
+// the piece's words, every 64th taken. Where the bounds reach few words,
 // the medium count costs a side little more than their tests; at every
 // offset it costs the same on any row. Every choice counts exactly, so
 // the samples need only guess well: a half or all of them gave the same
 // choices on every bench row. A side with no offset in the piece needs
 // neither count.
-constexpr std::uint64_t denseStride = 32;
+constexpr std::uint64_t denseStride = 64;
 
 std::int64_t denseSides(const std::uint32_t* words, std::uint64_t from, std::uint64_t tiles, std::int64_t leastMedium) {
     for (std::int64_t side = largestSmallSide; side >= leastMedium; --side) {
@@ -1194,12 +1195,16 @@ std::int64_t denseSides(const std::uint32_t* words, std::uint64_t from, std::uin
         if (area > tiles - from) continue;
         const std::uint64_t wordCount = (std::min(tiles - area + 1 - from, std::uint64_t{pieceSize}) + 63) / 64;
         const BlockReach bounds = boundsOver(words, 64, area, innerSize(side), outerSize(side));
-        std::uint64_t sampled = 0;
+        const std::uint64_t samples = (wordCount + denseStride - 1) / denseStride;
+        // Only as long as the quarter may still be reached.
         std::uint64_t near = 0;
-        for (std::uint64_t k = 0; k < wordCount; k += denseStride, ++sampled)
+        for (std::uint64_t j = 0; 4 * (near + samples - j) >= samples; ++j) {
+            const std::uint64_t k = denseStride * j;
             near += static_cast<std::uint64_t>(reaches(bounds, k, bounds.inner) || reaches(bounds, k, bounds.outer));
-        if (4 * near >= sampled)
-            return *std::find_if(denseLimits.begin(), denseLimits.end(), [side](std::int64_t l) { return l >= side; });
+            if (4 * near >= samples)
+                return *std::find_if(denseLimits.begin(), denseLimits.end(),
+                                     [side](std::int64_t l) { return l >= side; });
+        }
     }
     return leastMedium - 1;
 }
@@ -2119,7 +2124,7 @@ tallyGroupAvx2(const unsigned char* at, std::size_t steps, __m256i tally, std::i
 // step, 208 over the 16 steps before it is emptied into the total.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
 smallSidesAvx2(const unsigned char* counts, std::size_t offsets, std::int64_t dense) {
-    static_assert(denseLimits == std::array<std::int64_t, 5>{4, 7, 11, 13, 15});
+    static_assert(denseLimits == std::array<std::int64_t, 6>{2, 4, 7, 11, 13, 15});
     std::uint64_t found = 0;
     for (std::size_t t = 0; t < offsets; t += 512) {
         const std::size_t steps = std::min<std::size_t>(16, (offsets - t) / 32);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -474,6 +475,23 @@ TEST(PatioDifferentialLong, JumpsWhereTheMixChanges) {
                        row.replace(rng() % (length - planted.size() + 1), planted.size(), planted);
                        return row;
                    });
+}
+
+// Each piece of 131072 offsets counts at every offset only the small sides
+// whose windows keep near a target, and the others where their bounds
+// reach one: pieces of random tiles, each of a mix that makes it count a
+// different set at every offset (none, sides to 4, 7, 11, 13 and 15), in
+// a random order.
+std::string piecesOfMixesRow(std::mt19937_64& rng, std::size_t length) {
+    constexpr std::array<double, 6> mixes{0.0, 0.02, 0.1, 0.85, 0.5, 0.3};
+    std::string row;
+    while (row.size() < length) row += randomRow(rng, 131072, mixes[rng() % mixes.size()]);
+    row.resize(length);
+    return row;
+}
+
+TEST(PatioDifferentialLong, PiecesOfDifferentMixes) {
+    expectLongRows(23, std::uniform_int_distribution<std::int64_t>(300000, 800000), piecesOfMixesRow);
 }
 
 // The count for the first n tiles of a row that repeats `period`, in
