@@ -1119,10 +1119,10 @@ firstGroup(const Walk& walk, const MediumPiece& p, const PieceBlocks& piece, std
 // `dense`, whose X counts before words are `words`, a group of 16 blocks
 // at a time, every side in reach through the group before the next: the
 // table of a group and of the windows of the smaller sides stays in the
-// first-level cache. Each side's block
-// bounds are scanned over the whole piece to its next group in reach: for
-// the larger of these sides they leave out every block of a random row,
-// and the word bounds are then not needed.
+// first-level cache. Each side's block bounds are scanned over the whole
+// piece to its next group in reach: for the larger of these sides they
+// leave out every block of a random row, and the word bounds are then not
+// needed.
 template <BlockScanKernel blockScan, MediumKernel medium, MixKernel mixed>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* words,
