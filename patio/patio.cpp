@@ -1273,17 +1273,13 @@ template <SmallKernel small, SmallSidesKernel smallSides, BlockScanKernel blockS
         table(row, from + moved, size - moved, counts + moved,
               static_cast<unsigned char>(prefixAt(row, from + moved).xCount));
         tableEnd = from + size;
-        constexpr auto leastMediumArea = static_cast<std::uint64_t>(leastMedium * leastMedium);
         const std::uint64_t filled = wordCountsFor(tiles - from);
-        std::int64_t dense = largestSmallSide;
-        if (from + leastMediumArea <= tiles) {
-            const std::uint64_t kept = std::min(filled, wordsEnd - from / 64);
-            std::memcpy(words, words + pieceWords, kept * sizeof *words);
-            std::memcpy(lowWords, lowWords + pieceWords, kept * sizeof *lowWords);
-            wordPrefixCounts(row, from / 64 + kept, filled - kept, words + kept, lowWords + kept);
-            wordsEnd = from / 64 + filled;
-            dense = denseSides(words, from, tiles, leastMedium);
-        }
+        const std::uint64_t kept = std::min(filled, wordsEnd - from / 64);
+        std::memcpy(words, words + pieceWords, kept * sizeof *words);
+        std::memcpy(lowWords, lowWords + pieceWords, kept * sizeof *lowWords);
+        wordPrefixCounts(row, from / 64 + kept, filled - kept, words + kept, lowWords + kept);
+        wordsEnd = from / 64 + filled;
+        const std::int64_t dense = denseSides(words, from, tiles, leastMedium);
         count += countSmallSides<small, smallSides>(counts, from, end, tiles, dense);
         if (from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)) > tiles) continue;
         count += countMediumSides<blockScan, medium, mixed>(
