@@ -903,9 +903,15 @@ constexpr std::uint64_t groupWords = blocksPerGroup * wordsPerBlock;
 static_assert(pieceSize % (64 * groupWords) == 0);
 constexpr std::uint64_t noGroup = ~std::uint64_t{0};
 
+// The offsets of a side of `area` in the piece from `from`, 1 to
+// pieceSize, for a side with an offset there.
+constexpr std::uint64_t pieceOffsets(std::uint64_t area, std::uint64_t from, std::uint64_t tiles) {
+    return std::min(tiles - area + 1 - from, std::uint64_t{pieceSize});
+}
+
 MediumPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, std::uint64_t tiles) {
     const auto area = static_cast<std::uint64_t>(side * side);
-    const std::uint64_t offsets = std::min(tiles - area + 1 - from, std::uint64_t{pieceSize});
+    const std::uint64_t offsets = pieceOffsets(area, from, tiles);
     const std::uint64_t wordCount = (offsets + 63) / 64;
     return MediumPiece{area,
                        innerSize(side),
@@ -1193,7 +1199,7 @@ std::int64_t denseSides(const std::uint32_t* words, std::uint64_t from, std::uin
     for (std::int64_t side = largestSmallSide; side >= leastMedium; --side) {
         const auto area = static_cast<std::uint64_t>(side * side);
         if (area > tiles - from) continue;
-        const std::uint64_t wordCount = (std::min(tiles - area + 1 - from, std::uint64_t{pieceSize}) + 63) / 64;
+        const std::uint64_t wordCount = (pieceOffsets(area, from, tiles) + 63) / 64;
         const BlockReach bounds = boundsOver(words, 64, area, innerSize(side), outerSize(side));
         const std::uint64_t samples = (wordCount + denseStride - 1) / denseStride;
         // Only as long as the quarter may still be reached.
@@ -2146,9 +2152,12 @@ halfMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, target)));
 }
 
+// How many of the first `length` offsets of that word match `target`.
 [[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t
-wordMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
-    return halfMatchesAvx2(at, area, target) | halfMatchesAvx2(at + 32, area, target) << 32;
+wordMatchesAvx2(const unsigned char* at, std::size_t area, std::uint32_t target, unsigned length) {
+    const __m256i lanes = _mm256_set1_epi8(static_cast<char>(target));
+    const std::uint64_t hit = halfMatchesAvx2(at, area, lanes) | halfMatchesAvx2(at + 32, area, lanes) << 32;
+    return static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, length)));
 }
 
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i sixteenCounts(const std::uint16_t* at) {
@@ -2424,16 +2433,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const M
     }
     const unsigned char* lastCounts = m.counts + 64 * last;
     const auto lastLength = static_cast<unsigned>(m.lastLength);
-    if (innerLast) {
-        const std::uint64_t hit =
-            wordMatchesAvx2(lastCounts, m.area, _mm256_set1_epi8(static_cast<char>(m.bounds.inner)));
-        found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, lastLength)));
-    }
-    if (outerLast) {
-        const std::uint64_t hit =
-            wordMatchesAvx2(lastCounts, m.area, _mm256_set1_epi8(static_cast<char>(m.bounds.outer)));
-        found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, lastLength)));
-    }
+    if (innerLast) found += wordMatchesAvx2(lastCounts, m.area, m.bounds.inner, lastLength);
+    if (outerLast) found += wordMatchesAvx2(lastCounts, m.area, m.bounds.outer, lastLength);
     return found;
 }
 
