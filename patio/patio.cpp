@@ -436,6 +436,13 @@ using SmallSidesKernel = std::uint64_t (*)(const unsigned char*, std::size_t, st
 // `start` is the one before `from`.
 using TableKernel = void (*)(const Row&, std::uint64_t, std::size_t, unsigned char*, unsigned char);
 
+// Which blocks of a group have bounds that reach each target, bit j for
+// block j, as a block scan that stops at the group may leave them.
+struct GroupReach {
+    std::uint32_t inner = 0;
+    std::uint32_t outer = 0;
+};
+
 // One medium side over the words of a piece: the table, the word bounds
 // (a block reach over the word counts, with the slacks of 64-tile
 // blocks), and how many words have offsets of the side, the last of them
@@ -456,6 +463,9 @@ struct MediumSide {
     // leaves a target in reach; a kernel may leave the others out, or
     // take every block.
     std::uint32_t mixReach;
+    // The group's blocks in reach, where the block scan of the kernel's
+    // own set leaves them; the other kernels ignore it.
+    GroupReach blocksReach;
 };
 
 // How many offsets of those words match.
@@ -1056,12 +1066,16 @@ std::uint32_t mixByGroup(const PieceMix& mix, const MediumPiece& p, std::uint64_
 }
 
 // The first block of a medium side from block b on, in the row's
-// numbering, whose bounds reach a target, or p.endBlock.
-using BlockScanKernel = std::uint64_t (*)(const MediumPiece&, const PieceBlocks&, std::uint64_t);
+// numbering, whose bounds reach a target, or p.endBlock. b starts a group;
+// a kernel may leave in `reach` the blocks of the group it stops in that
+// reach each target, for the medium kernel of its set, which then need not
+// test them again.
+using BlockScanKernel = std::uint64_t (*)(const MediumPiece&, const PieceBlocks&, std::uint64_t, GroupReach&);
 
 // Machines without a kernel of their own scan the row's samples.
 template <ReachKernel reach>
-std::uint64_t scanRowBlocks(const MediumPiece& p, const PieceBlocks& /*piece*/, std::uint64_t b) {
+std::uint64_t
+scanRowBlocks(const MediumPiece& p, const PieceBlocks& /*piece*/, std::uint64_t b, GroupReach& /*reach*/) {
     return reach(p.blocks, b, p.endBlock);
 }
 
@@ -1098,9 +1112,9 @@ static_assert([] {
 // target, or noGroup.
 template <BlockScanKernel blockScan>
 [[gnu::always_inline]] inline std::uint64_t
-nextGroup(const MediumPiece& p, const PieceBlocks& piece, std::uint64_t from, std::uint64_t g) {
+nextGroup(const MediumPiece& p, const PieceBlocks& piece, std::uint64_t from, std::uint64_t g, GroupReach& reach) {
     if (g >= p.wordCount) return noGroup;
-    const std::uint64_t found = blockScan(p, piece, (from / 64 + g) / wordsPerBlock);
+    const std::uint64_t found = blockScan(p, piece, (from / 64 + g) / wordsPerBlock, reach);
     if (found == p.endBlock) return noGroup;
     return (found * wordsPerBlock - from / 64) / groupWords * groupWords;
 }
@@ -1111,14 +1125,14 @@ nextGroup(const MediumPiece& p, const PieceBlocks& piece, std::uint64_t from, st
 // no block scan.
 template <BlockScanKernel blockScan>
 [[gnu::always_inline]] inline std::uint64_t
-firstGroup(const Walk& walk, const MediumPiece& p, const PieceBlocks& piece, std::uint64_t from) {
+firstGroup(const Walk& walk, const MediumPiece& p, const PieceBlocks& piece, std::uint64_t from, GroupReach& reach) {
     constexpr std::uint64_t nodeWords = (std::uint64_t{1} << walkShift) / 64;
     static_assert(pieceSize % (std::uint64_t{1} << walkShift) == 0);
     std::uint64_t g = 0;
     while (g < p.wordCount && walkLeavesOut(walk, p.area, p.inner, p.outer, 0, from + 64 * g,
                                             std::min(from + 64 * (g + nodeWords), from + p.offsets)))
         g += nodeWords;
-    return nextGroup<blockScan>(p, piece, from, g);
+    return nextGroup<blockScan>(p, piece, from, g, reach);
 }
 
 // The medium sides of the piece from `from`, and the small ones past
@@ -1139,6 +1153,8 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
         ++lastSide;
     std::array<MediumPiece, largestMediumSide + 1> pieces;
+    // Each side's blocks in reach in the group it is due at.
+    std::array<GroupReach, largestMediumSide + 1> reach;
     // The sides due at each group, as lists threaded through `after`, each
     // ended by 0, which is no side. A side is always due at a later group
     // than the one that sends it on, so no list grows while it is walked;
@@ -1156,7 +1172,7 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
     for (std::int64_t side = lastSide; side > dense; --side) {
         const auto at = static_cast<std::size_t>(side);
         pieces[at] = mediumPiece(row, side, from, tiles);
-        schedule(side, firstGroup<blockScan>(walk, pieces[at], piece, from));
+        schedule(side, firstGroup<blockScan>(walk, pieces[at], piece, from, reach[at]));
     }
     std::uint64_t count = 0;
     for (std::size_t k = 0; k < groupsPerPiece; ++k) {
@@ -1167,7 +1183,9 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             const auto side = static_cast<std::int64_t>(at);
             const MediumPiece& p = pieces[at];
             const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
-            schedule(side, nextGroup<blockScan>(p, piece, from, g + groupWords));
+            // Taken before the scan to the next group leaves that one's.
+            const GroupReach blocksReach = reach[at];
+            schedule(side, nextGroup<blockScan>(p, piece, from, g + groupWords, reach[at]));
             const std::uint32_t mixReach =
                 side <= largestMixSide && mix != nullptr ? mixed(*mix, p, g, inGroup) : everyBlock;
             if (mixReach == 0) continue;
@@ -1177,8 +1195,9 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             BlockReach blocks = p.blocks;
             blocks.starts += (from / 64 + g) / wordsPerBlock;
             blocks.ends += (from / 64 + g) / wordsPerBlock;
-            count += medium(MediumSide{counts + 64 * g, bounds, blocks, lowWords + g, p.area, inGroup,
-                                       g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64, mixReach});
+            count +=
+                medium(MediumSide{counts + 64 * g, bounds, blocks, lowWords + g, p.area, inGroup,
+                                  g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64, mixReach, blocksReach});
         }
     }
     return count;
@@ -2173,25 +2192,32 @@ sixteenBeyond(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m
                            _mm256_subs_epu16(_mm256_sub_epi16(target, lower), downSlack));
 }
 
+// Which of 16 lanes of 16 bits are zero, one bit a lane.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) std::uint32_t sixteenClear(__m256i lanes) {
+    const __m256i zero = _mm256_cmpeq_epi16(lanes, _mm256_setzero_si256());
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1))));
+}
+
 // Which of 16 words reach `target` by their word bounds, from `lower` to
 // `upper` 16 bits a lane: one bit a word. The bounds are exact modulo 2^16
 // (see wordPrefixCounts), and no difference wraps: a target is at most
 // 253^2 = 64009, the bounds are at most 65153, and both slacks below 129.
 [[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint32_t
 sixteenInReach(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m256i downSlack) {
-    const __m256i in =
-        _mm256_cmpeq_epi16(sixteenBeyond(upper, lower, target, upSlack, downSlack), _mm256_setzero_si256());
-    return static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(in), _mm256_extracti128_si256(in, 1))));
+    return sixteenClear(sixteenBeyond(upper, lower, target, upSlack, downSlack));
 }
 
 // AVX2, a medium side's block scan over the piece's samples modulo 2^16,
 // sixteen blocks a compare where the row's take eight, with the test of
 // `reaches` (see lowBoundsExact): on rows whose mix changes these scans
-// pass most blocks of a piece, for every side. Not cloned: a clone that
-// takes the fields it reads as arguments is not inlined into countAvx2.
+// pass most blocks of a piece, for every side. The group it stops in is
+// the 16 blocks of its last compare, so it leaves their reach of each
+// target for mediumAvx2: at 10^7 that took self-similar, runs-2000 and
+// blocks-32768 5 to 8% less time. Not cloned: a clone that takes the
+// fields it reads as arguments is not inlined into countAvx2.
 __attribute__((target("avx2,bmi,bmi2,popcnt"), noclone)) std::uint64_t
-scanBlocksAvx2(const MediumPiece& p, const PieceBlocks& piece, std::uint64_t b) {
+scanBlocksAvx2(const MediumPiece& p, const PieceBlocks& piece, std::uint64_t b, GroupReach& reach) {
     const std::uint16_t* starts = piece.low;
     const std::uint16_t* ends = starts + (p.blocks.ends - p.blocks.starts);
     const __m256i upSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.upSlack));
@@ -2202,15 +2228,18 @@ scanBlocksAvx2(const MediumPiece& p, const PieceBlocks& piece, std::uint64_t b) 
     for (std::uint64_t k = b - piece.first; k < to; k += 16) {
         const __m256i upper = _mm256_sub_epi16(sixteenCounts(ends + k + 2), sixteenCounts(starts + k));
         const __m256i lower = _mm256_sub_epi16(sixteenCounts(ends + k), sixteenCounts(starts + k + 1));
-        const __m256i in = _mm256_cmpeq_epi16(_mm256_min_epu16(sixteenBeyond(upper, lower, inner, upSlack, downSlack),
-                                                               sixteenBeyond(upper, lower, outer, upSlack, downSlack)),
-                                              _mm256_setzero_si256());
+        const __m256i innerBeyond = sixteenBeyond(upper, lower, inner, upSlack, downSlack);
+        const __m256i outerBeyond = sixteenBeyond(upper, lower, outer, upSlack, downSlack);
+        const __m256i in = _mm256_cmpeq_epi16(_mm256_min_epu16(innerBeyond, outerBeyond), _mm256_setzero_si256());
         // Two bits a block. A scan starts at a group, so the lanes past
         // `to` lie in the side's last group: they would only cost a visit
-        // that finds nothing.
+        // that finds nothing, and mediumAvx2 takes only its words' blocks.
         auto hit = static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
         if (to - k < 16) hit = _bzhi_u32(hit, static_cast<unsigned>(2 * (to - k)));
-        if (hit != 0) return piece.first + k + static_cast<std::uint64_t>(std::countr_zero(hit)) / 2;
+        if (hit != 0) {
+            reach = GroupReach{sixteenClear(innerBeyond), sixteenClear(outerBeyond)};
+            return piece.first + k + static_cast<std::uint64_t>(std::countr_zero(hit)) / 2;
+        }
     }
     return p.endBlock;
 }
@@ -2389,14 +2418,10 @@ mixAvx2(const PieceMix& mix, const MediumPiece& p, std::uint64_t g, std::uint64_
 // went the wrong way about every other block. The last word, which may
 // have fewer offsets, is counted apart.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::uint64_t mediumAvx2(const MediumSide& m) {
-    // At most 16 blocks, as a group holds.
-    const EightBeyond low = eightBeyond(m.blocks, 0);
-    const EightBeyond high = eightBeyond(m.blocks, 8);
+    // At most 16 blocks, as a group holds; their reach is scanBlocksAvx2's.
     const auto blocks = static_cast<unsigned>((m.words + wordsPerBlock - 1) / wordsPerBlock);
-    const std::uint32_t innerBlocks =
-        _bzhi_u32(clearLanes(low.inner) | clearLanes(high.inner) << 8, blocks) & m.mixReach;
-    const std::uint32_t outerBlocks =
-        _bzhi_u32(clearLanes(low.outer) | clearLanes(high.outer) << 8, blocks) & m.mixReach;
+    const std::uint32_t innerBlocks = _bzhi_u32(m.blocksReach.inner, blocks) & m.mixReach;
+    const std::uint32_t outerBlocks = _bzhi_u32(m.blocksReach.outer, blocks) & m.mixReach;
     const std::uint32_t reaching = innerBlocks | outerBlocks;
     if (reaching == 0) return 0;
     const std::uint32_t pairs = densePairs(reaching);
