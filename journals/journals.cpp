@@ -33,11 +33,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -52,12 +54,12 @@ constexpr std::size_t blockSize = std::size_t{1} << 18;
 extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): the compiler's own
 #endif
 
-// Writes "journals: " and the parts to stderr as one line and exits 1.
-// Nothing here allocates, so that nothing in the program needs a heap: a
-// heap, and the exception support that a throwing allocation links in,
-// cost a short run's start pages and system calls.
+// Writes "journals: " and the parts to stderr as one line and exits with
+// `status`. Nothing here allocates, so that nothing in the program needs a
+// heap: a heap, and the exception support that a throwing allocation links
+// in, cost a short run's start pages and system calls.
 template <typename... Parts>
-[[noreturn]] void fail(const Parts&... parts) {
+[[noreturn]] void exitWith(int status, const Parts&... parts) {
     char line[512];
     std::size_t size = 0;
     auto put = [&](std::string_view part) {
@@ -77,7 +79,13 @@ template <typename... Parts>
 #ifdef COVERAGE_BUILD
     __gcov_dump();
 #endif
-    ::_exit(1);  // GCOVR_EXCL_LINE: a coverage build has written its counters just before
+    ::_exit(status);  // GCOVR_EXCL_LINE: a coverage build has written its counters just before
+}
+
+// A failure of the run: exit status 1.
+template <typename... Parts>
+[[noreturn]] void fail(const Parts&... parts) {
+    exitWith(1, parts...);
 }
 
 [[noreturn]] void failWithErrno(std::string_view what, int error) { fail(what, ": ", std::strerror(error)); }
@@ -161,6 +169,12 @@ template <ChunkKernel chunks>
 // The scan for each kind of processor: a chunk kernel with the byte scan
 // after it.
 using ScanKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
+
+// The scan this processor gets, and its name for --version.
+struct Kernels {
+    ScanKernel scan;
+    std::string_view name;
+};
 
 #if defined(KERNELS_X86_64)
 
@@ -284,11 +298,12 @@ std::size_t scanPlain(Scan& scan, const unsigned char* bytes, std::size_t size) 
     return scanToken<chunksSse2>(scan, bytes, size);
 }
 
-ScanKernel pickScan() {
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return scanAvx512;
-    if (__builtin_cpu_supports("avx2")) return scanAvx2;
-    if (__builtin_cpu_supports("popcnt")) return scanPopcount;
-    return scanPlain;
+Kernels pickKernels() {
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+        return {scanAvx512, "x86-64 AVX-512"};  // AVX512_EXCL_LINE: only a processor with AVX-512 takes it
+    if (__builtin_cpu_supports("avx2")) return {scanAvx2, "x86-64 AVX2"};
+    if (__builtin_cpu_supports("popcnt")) return {scanPopcount, "x86-64 SSE2 with popcount"};
+    return {scanPlain, "x86-64 SSE2"};
 }
 
 #elif defined(KERNELS_NEON)
@@ -358,7 +373,7 @@ ScanKernel pickScan() {
     return at;
 }
 
-ScanKernel pickScan() { return scanToken<chunksNeon>; }
+Kernels pickKernels() { return {scanToken<chunksNeon>, "arm64 NEON"}; }
 
 #else
 
@@ -423,7 +438,7 @@ std::size_t chunksPortable(Scan& scan, const unsigned char* bytes, std::size_t s
     return at;
 }
 
-ScanKernel pickScan() { return scanToken<chunksPortable>; }
+Kernels pickKernels() { return {scanToken<chunksPortable>, "portable"}; }
 
 #endif
 
@@ -434,7 +449,7 @@ ScanKernel pickScan() { return scanToken<chunksPortable>; }
 struct Reader {
     Scan scan;
     bool started = false;
-    ScanKernel scanChunk = pickScan();
+    ScanKernel scanChunk = pickKernels().scan;
 };
 
 // Feeds the next bytes of standard input: leading whitespace, the
@@ -476,22 +491,65 @@ std::uint64_t countRuns() {
 
 // ---- output --------------------------------------------------------------
 
+// Writes all of `text` to stdout; `what` names it in a failure.
+void writeOut(std::string_view text, std::string_view what) {
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t wrote = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) failWithErrno(what, errno);
+        if (wrote == 0) fail(what, ": no progress");
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
 void writeCount(std::uint64_t count) {
     char line[24];
     char* end = std::to_chars(line, line + sizeof line - 1, count).ptr;
     *end++ = '\n';
-    for (const char* p = line; p < end;) {
-        ssize_t wrote = ::write(STDOUT_FILENO, p, static_cast<std::size_t>(end - p));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) failWithErrno("cannot write the count", errno);
-        if (wrote == 0) fail("cannot write the count: no progress");
-        p += wrote;
-    }
+    writeOut({line, static_cast<std::size_t>(end - line)}, "cannot write the count");
+}
+
+// ---- arguments -----------------------------------------------------------
+
+constexpr std::string_view usage = "Usage: journals [--help | --version] < INPUT\n"
+                                   "Read one token from standard input, take its bytes at even offsets as\n"
+                                   "entries, and print how many maximal runs of later entries differ from\n"
+                                   "the first.\n"
+                                   "\n"
+                                   "  --help     print this help and exit\n"
+                                   "  --version  print the version and the kernels this processor runs, and exit\n"
+                                   "\n"
+                                   "Exit status: 0 when the count is written, 1 on a failed read or write,\n"
+                                   "2 on a bad argument.\n";
+
+// The version, and the kernels that this processor gets, for a report.
+void writeVersion() {
+    std::array<char, 128> text{};
+    std::size_t size = 0;
+    for (std::string_view part :
+         {std::string_view("journals " PROGRAM_VERSION "\nkernels: "), pickKernels().name, std::string_view("\n")})
+        size += part.copy(text.data() + size, text.size() - size);
+    writeOut({text.data(), size}, "cannot write the version");
+}
+
+// Answers --help or --version; true when one was answered. The program
+// takes no operands: one that it ignored would have it count some other
+// input than the one meant, and report success.
+bool answerArguments(int argc, char** argv) {
+    const std::span<char*> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
+    for (const std::string_view argument : arguments)
+        if (argument != "--help" && argument != "--version")
+            exitWith(2, "unexpected argument '", argument, "'; try 'journals --help'");
+    if (arguments.empty()) return false;
+    if (std::string_view(arguments[0]) == "--help") writeOut(usage, "cannot write the help");
+    else writeVersion();
+    return true;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (answerArguments(argc, argv)) return 0;
     writeCount(countRuns());
     return 0;
 }

@@ -44,6 +44,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -81,11 +83,11 @@ Decimal decimal(std::int64_t value) {
     return d;
 }
 
-// Writes "patio: " and the parts to stderr as one line and exits 1. Nothing
-// here allocates, so the out-of-memory handler can use it, and nothing in
-// the program needs a heap.
+// Writes "patio: " and the parts to stderr as one line and exits with
+// `status`. Nothing here allocates, so the out-of-memory handler can use
+// it, and nothing in the program needs a heap.
 template <typename... Parts>
-[[noreturn]] void fail(const Parts&... parts) {
+[[noreturn]] void exitWith(int status, const Parts&... parts) {
     char line[512];
     std::size_t size = 0;
     auto put = [&](std::string_view part) {
@@ -106,7 +108,13 @@ template <typename... Parts>
 #ifdef COVERAGE_BUILD
     __gcov_dump();
 #endif
-    ::_exit(1);  // GCOVR_EXCL_LINE: a coverage build has written its counters just before
+    ::_exit(status);  // GCOVR_EXCL_LINE: a coverage build has written its counters just before
+}
+
+// A failure of the run: exit status 1.
+template <typename... Parts>
+[[noreturn]] void fail(const Parts&... parts) {
+    exitWith(1, parts...);
 }
 
 [[noreturn]] void failWithErrno(std::string_view what, int error) { fail(what, ": ", std::strerror(error)); }
@@ -154,16 +162,17 @@ void skipSpace(Input& in) {
 
 // Reads n as formatted integer extraction does: leading whitespace, an
 // optional sign, then digits, ending at the first byte that cannot continue
-// it. Input that cannot begin an integer, and empty input, give 0. A negative
-// n or one beyond 32 bits is reported, never computed on.
-std::int64_t readN(Input& in) {
+// it. Input that cannot begin an integer, and empty input, give no n, and
+// the row token is then not read. A negative n or one beyond 32 bits is
+// reported, never computed on.
+std::optional<std::int64_t> readN(Input& in) {
     skipSpace(in);
     bool negative = false;
     if (peek(in) == '+' || peek(in) == '-') {
         negative = peek(in) == '-';
         ++in.pos;
     }
-    if (!isDigit(peek(in))) return 0;
+    if (!isDigit(peek(in))) return std::nullopt;
 
     // The value saturates just past maxN; the text keeps the leading
     // significant digits for the message.
@@ -180,6 +189,21 @@ std::int64_t readN(Input& in) {
     if (value > maxN) fail("n = ", digits, " is larger than ", decimal(maxN).text());
     return value;
 }
+
+// Moves past the rest of the row token, to the whitespace byte that ends
+// it or to the end of input.
+void skipToken(Input& in) {
+    for (int c; (c = peek(in)) >= 0 && !isSpace(c);) ++in.pos;
+}
+
+// Whether standard input can be handed back what was read past the token:
+// a regular file can, a pipe or a terminal cannot (ESPIPE).
+bool canHandBack(const Input& in) { return ::lseek(in.fd, 0, SEEK_CUR) >= 0; }
+
+// Leaves a seekable input's offset at the first byte not consumed, as a
+// reader that takes one byte at a time would, so that the next reader of
+// the file starts there.
+void handBack(const Input& in) { ::lseek(in.fd, -static_cast<off_t>(in.len - in.pos), SEEK_CUR); }
 
 // ---- the row as bits, with sampled prefix counts ----------------------------
 
@@ -625,7 +649,6 @@ template <ClassifyKernel classify64>
     reserveWords(row, 1, most);
     Packer packer;
     auto wanted = static_cast<std::uint64_t>(n);
-    if (n > 0) skipSpace(in);
     while (packer.tiles < wanted && peek(in) >= 0) {
         std::size_t avail = std::min<std::uint64_t>(in.len - in.pos, wanted - packer.tiles);
         std::size_t taken = packTiles<classify64>(row, packer, in.buf + in.pos, avail, most);
@@ -2834,6 +2857,26 @@ __attribute__((flatten)) std::int64_t countPlain(const Row& row, std::int64_t n)
 
 Processor processor() { return processorFeatures().kind; }
 
+// The kernels the read and the count take on this processor, by name.
+std::string_view kernelsName() {
+    const Features& features = processorFeatures();
+    switch (features.kind) {
+        // AVX512_EXCL_START: as classifyAvx512
+        case Processor::avx512:
+            if (!useLaterAvx512 || (!features.vbmi && !features.vpopcntdq)) return "x86-64 AVX-512";
+            if (!features.vpopcntdq) return "x86-64 AVX-512 with VBMI";
+            return features.vbmi ? "x86-64 AVX-512 with VBMI and VPOPCNTDQ" : "x86-64 AVX-512 with VPOPCNTDQ";
+        // AVX512_EXCL_STOP
+        case Processor::avx2:
+            return "x86-64 AVX2";
+        case Processor::popcount:
+            return "x86-64 SSE2 with popcount";
+        case Processor::plain:
+            break;
+    }
+    return "x86-64 SSE2";
+}
+
 Row readRow(Input& in, std::int64_t n) {
     switch (processor()) {
         // AVX512_EXCL_START: as classifyAvx512
@@ -3001,6 +3044,8 @@ void bytePrefixCountsNeon(const Row& row, std::uint64_t from, std::size_t size, 
     }
 }
 
+std::string_view kernelsName() { return "arm64 NEON"; }
+
 // One form of the read and of the count.
 __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRowWith<classifyNeon>(in, n); }
 
@@ -3123,6 +3168,8 @@ void bytePrefixCountsPortable(const Row& row, std::uint64_t from, std::size_t si
 }
 
 // One form of the read and of the count.
+std::string_view kernelsName() { return "portable"; }
+
 __attribute__((flatten)) Row readRow(Input& in, std::int64_t n) { return readRowWith<classifyPortable>(in, n); }
 
 __attribute__((flatten)) std::int64_t countFrames(const Row& row, std::int64_t n) {
@@ -3154,8 +3201,17 @@ Instance readInstance() {
     // for no mapping: it touches a page or two of the buffer. A long row
     // fills it, and the pages past the count's tables are given back.
     Input in{STDIN_FILENO, 0, 0, scratch.data()};
-    const std::int64_t n = readN(in);
+    const bool seekable = canHandBack(in);
+    const std::optional<std::int64_t> parsedN = readN(in);
+    if (parsedN) skipSpace(in);
+    const std::int64_t n = parsedN.value_or(0);
     Instance instance{n, readRow(in, n)};
+    // Past n tiles the token goes on to its whitespace; only an input that
+    // can be handed back the rest needs it read.
+    if (seekable) {
+        if (parsedN) skipToken(in);
+        handBack(in);
+    }
     if (static_cast<std::uint64_t>(n) >= blockSize) {
         const std::uint64_t kept = pieceTablesBytes(static_cast<std::uint64_t>(n));
         givePagesBack(scratch.data() + kept, blockSize - kept);
@@ -3165,22 +3221,66 @@ Instance readInstance() {
 
 // ---- output --------------------------------------------------------------
 
+// Writes all of `text` to stdout; `what` names it in a failure.
+void writeOut(std::string_view text, std::string_view what) {
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t wrote = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) failWithErrno(what, errno);
+        if (wrote == 0) fail(what, ": no progress");
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
 void writeCount(std::int64_t count) {
     char line[24];
     char* end = std::to_chars(line, line + sizeof line - 1, count).ptr;
     *end++ = '\n';
-    for (const char* p = line; p < end;) {
-        ssize_t wrote = ::write(STDOUT_FILENO, p, static_cast<std::size_t>(end - p));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) failWithErrno("cannot write the count", errno);
-        if (wrote == 0) fail("cannot write the count: no progress");
-        p += wrote;
-    }
+    writeOut({line, static_cast<std::size_t>(end - line)}, "cannot write the count");
+}
+
+// ---- arguments -----------------------------------------------------------
+
+constexpr std::string_view usage = "Usage: patio [--help | --version] < INPUT\n"
+                                   "Read n and a row of tiles from standard input and print how many\n"
+                                   "stretches of the first n tiles could be laid out as a square patio of\n"
+                                   "side 3 or more, its border ring of one kind of tile and its interior of\n"
+                                   "the other. 'X' is one kind of tile, every other byte the other.\n"
+                                   "\n"
+                                   "  --help     print this help and exit\n"
+                                   "  --version  print the version and the kernels this processor runs, and exit\n"
+                                   "\n"
+                                   "Exit status: 0 when the count is written, 1 on bad input or a failed\n"
+                                   "read or write, 2 on a bad argument.\n";
+
+// The version, and the kernels that this processor gets, for a report.
+void writeVersion() {
+    std::array<char, 128> text{};
+    std::size_t size = 0;
+    for (std::string_view part :
+         {std::string_view("patio " PROGRAM_VERSION "\nkernels: "), kernelsName(), std::string_view("\n")})
+        size += part.copy(text.data() + size, text.size() - size);
+    writeOut({text.data(), size}, "cannot write the version");
+}
+
+// Answers --help or --version; true when one was answered. The program
+// takes no operands: one that it ignored would have it count some other
+// input than the one meant, and report success.
+bool answerArguments(int argc, char** argv) {
+    const std::span<char*> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
+    for (const std::string_view argument : arguments)
+        if (argument != "--help" && argument != "--version")
+            exitWith(2, "unexpected argument '", argument, "'; try 'patio --help'");
+    if (arguments.empty()) return false;
+    if (std::string_view(arguments[0]) == "--help") writeOut(usage, "cannot write the help");
+    else writeVersion();
+    return true;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (answerArguments(argc, argv)) return 0;
     const auto [n, row] = readInstance();
     writeCount(countFrames(row, n));
     // The row's mappings go with the process.

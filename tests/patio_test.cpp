@@ -1,12 +1,16 @@
 // patio, run as a user runs it: stdin bytes in; stdout, stderr and status out.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,6 +146,59 @@ TEST(PatioInput, RowInSmallPiecesGivesTheSameCount) {
     EXPECT_EQ(r.out, "2\n");
     EXPECT_EQ(r.exitCode, 0);
 }
+
+// As `{ patio; cat; } < file` runs it: the input is a regular file, and
+// what the next reader of it gets is what patio left unread. That is the
+// rest after the whitespace byte that ends the token, however far past n
+// the token goes, or, where no n could be read, the rest from where the
+// reading of n stopped.
+struct LeftCase {
+    const char* name;
+    std::string input;
+    std::string out;
+    std::string left;
+};
+
+std::ostream& operator<<(std::ostream& os, const LeftCase& c) { return os << c.name; }
+
+const std::string longerThanOneRead(300000, 'X');
+
+const LeftCase leftCases[] = {
+    {"short_row", "9 XXXXOXXXX\nnext line\n", "1\n", "\nnext line\n"},
+    {"row_longer_than_one_read", "300000 " + longerThanOneRead + " rest", "0\n", " rest"},
+    {"token_longer_than_n", "9 XXXXOXXXXOOOOOOO\trest", "1\n", "\trest"},
+    {"token_longer_than_n_and_one_read", "9 XXXXOXXXX" + longerThanOneRead + "\nrest", "1\n", "\nrest"},
+    {"row_ends_the_file", "9 XXXXOXXXX", "1\n", ""},
+    {"zero_reads_the_token", "0 XXXXOXXXX rest", "0\n", " rest"},
+    {"no_n_reads_no_token", "abc def", "0\n", "abc def"},
+    {"sign_without_digits", "+ 9 XXXXOXXXX", "0\n", " 9 XXXXOXXXX"},
+};
+
+class PatioLeavesTheRest : public testing::TestWithParam<LeftCase> {};
+
+TEST_P(PatioLeavesTheRest, ForTheNextReaderOfTheFile) {
+    const LeftCase& c = GetParam();
+    const std::string path = testing::TempDir() + "patio_left_" + std::to_string(::getpid());
+    std::ofstream(path, std::ios::binary) << c.input;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    RunOptions o;
+    o.stdinFd = fd;
+    RunResult r = run(patio, o);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::string left;
+    char buf[4096];
+    for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) > 0;) left.append(buf, static_cast<std::size_t>(got));
+    EXPECT_EQ(left, c.left);
+    ::close(fd);
+    std::remove(path.c_str());
+}
+
+std::string leftName(const testing::TestParamInfo<LeftCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Table, PatioLeavesTheRest, testing::ValuesIn(leftCases), leftName);
 
 // ---- differential test against a brute-force oracle ----------------------
 

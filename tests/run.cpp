@@ -53,12 +53,13 @@ void redirectOutput(const std::string& path, int pipeEnd, int target) {
 }
 
 // The command line that runs `exe`: the emulator's words, split at
-// spaces, then the program.
-std::vector<std::string> commandLine(const std::string& exe) {
+// spaces, then the program and its arguments.
+std::vector<std::string> commandLine(const std::string& exe, const std::vector<std::string>& arguments) {
     std::vector<std::string> words;
     std::istringstream split(emulator());
     for (std::string word; split >> word;) words.push_back(word);
     words.push_back(exe);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     return words;
 }
 
@@ -138,7 +139,7 @@ RunResult run(const std::string& exe, const RunOptions& options) {
         out[0] = -1;
     }
     // Made before the fork: the child may only make async-signal-safe calls.
-    std::vector<std::string> words = commandLine(exe);
+    std::vector<std::string> words = commandLine(exe, options.arguments);
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());

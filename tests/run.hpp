@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct RunOptions {
+    // The program's arguments, after its name.
+    std::vector<std::string> arguments;
     std::string input;
     // Write stdin in pieces of this many bytes, pausing between them; 0 writes
     // it in one go.
