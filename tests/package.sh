@@ -31,9 +31,16 @@ runExamples "$scratch/prefix/bin"
 for page in patio journals; do
   file="$scratch/prefix/share/man/man1/$page.1.gz"
   [ -f "$file" ] || fail "no man page $file"
+  if ! command -v man >/dev/null; then
+    echo "package: man is missing (Debian package man-db): the man page $page.1 is not rendered"
+    continue
+  fi
   warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
-  MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q '^EXIT STATUS' || fail "man $page renders no EXIT STATUS"
+  rendered=$(MANWIDTH=80 man -l "$file" 2>/dev/null)
+  for section in OPTIONS 'EXIT STATUS'; do
+    grep -qx "$section" <<<"$rendered" || fail "man $page renders no $section"
+  done
 done
 
 (cd "$build" && cpack -G DEB -B "$scratch/deb" >/dev/null)
