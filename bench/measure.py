@@ -41,6 +41,8 @@ PATIO_SHAPES = ["random-0.5", "random-0.1", "random-0.9", "random-0.02", "random
                 "matching", "drift", "blocks-4096", "blocks-32768", "runs-2000", "self-similar", "segments"]
 JOURNALS_SHAPES = ["random-2", "random-256", "runs-4", "runs-64", "runs-4096", "repeated"]
 LARGEST_N = 2**31 - 1
+# The shapes that versus times at the largest n: the fastest and the slowest.
+VERSUS_LARGEST = ["random-0.5", "self-similar"]
 
 
 @dataclass(frozen=True)
@@ -63,7 +65,9 @@ def inputs(mode):
     if mode == "start":
         return [("patio", "random-0.5", 10**4), ("journals", "random-2", 10**4)]
     if mode == "versus":
-        return [("patio", s, 10**7) for s in PATIO_SHAPES] + [("journals", s, 1000 * MB) for s in ("random-2", "runs-4")]
+        return ([("patio", s, n) for n in (10**7, 10**8) for s in PATIO_SHAPES] +
+                [("patio", s, LARGEST_N) for s in VERSUS_LARGEST] +
+                [("journals", s, 1000 * MB) for s in ("random-2", "runs-4")] + inputs("start"))
     if mode == "arm64":
         return [("patio", "random-0.5", 3 * 10**6), ("patio", "random-0.5", 10**7), ("journals", "random-2", 100 * MB)]
     scale = SCALES[mode]
@@ -394,18 +398,22 @@ The last full run of `bench/run`, on {today}:
 
 def versus(other, short):
     """This tree's programs against those of another commit, in
-    interleaved rounds."""
+    interleaved rounds: every patio shape at 10^7 and 10^8, random-0.5 and
+    self-similar at the largest n, journals at 1 GB, and the start."""
     ours, theirs = BIN, Path(other)
-    print(f"### this tree against {short}, medians of 21 interleaved rounds\n")
-    table(["input", "size", f"{short} s", "this tree s", f"this / {short}"], ["---", "---:", "---:", "---:", "---:"])
-    rows = [("patio", s, 10**7, f"n=10^7", 21) for s in PATIO_SHAPES]
+    print(f"### this tree against {short}, medians of interleaved rounds\n")
+    table(["input", "size", "rounds", f"{short} s", "this tree s", f"this / {short}"],
+          ["---", "---:", "---:", "---:", "---:", "---:"])
+    rows = [("patio", s, n, label, 21) for n, label in ((10**7, "n=10^7"), (10**8, "n=10^8")) for s in PATIO_SHAPES]
+    rows += [("patio", s, LARGEST_N, f"n={LARGEST_N}", 5) for s in VERSUS_LARGEST]
     rows += [("journals", s, 1000 * MB, "1000 MB", 11) for s in ("random-2", "runs-4")]
+    rows += [("patio", "random-0.5", 10**4, "start, n=10^4", 201), ("journals", "random-2", 10**4, "start, 10^4 bytes", 201)]
     for program, shape, size, label, count in rows:
         f = need(program, shape, size)
         old, new = [str(theirs / program)], [str(ours / program)]
         same(f, old, new)
         a, b = rounds(count, [(old, f), (new, f)])
-        row(f"{program} {shape}", label, seconds(a), seconds(b), ratio(a, b, "%.2fx"))
+        row(f"{program} {shape}", label, count, seconds(a), seconds(b), ratio(a, b, "%.3fx"))
 
 
 def arm64(neon, portable):
