@@ -1,0 +1,269 @@
+// The kernel contracts: what each kind of kernel computes and what it may
+// rely on, the concept that a kernel set satisfies, and the kernels that a
+// set may take by default.
+//
+// A kernel set is a struct of static functions, one a kind, each a fixed
+// name (K::classify, K::match, ...). The count is written once over it
+// (`template <KernelSet K>`); each set's header states its target once, in
+// a region around its kernels, and ends in its struct.
+//
+// The includer defines `tile`, `innerSize` and `outerSize`, as patio.cpp
+// does.
+#pragma once
+
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "row.hpp"
+#include "sizes.hpp"
+#include "walk.hpp"
+
+// The functions between these are compiled for `features`, a string of
+// the compiler's target features. GCC takes its own pragma, clang (which
+// clang-tidy uses to parse the code) an attribute pushed on every function.
+#define PATIO_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define TARGET_REGION(features) \
+    PATIO_PRAGMA(clang attribute push(__attribute__((target(features))), apply_to = function))
+#define END_TARGET_REGION _Pragma("clang attribute pop")
+#else
+#define TARGET_REGION(features) PATIO_PRAGMA(GCC push_options) PATIO_PRAGMA(GCC target(features))
+#define END_TARGET_REGION _Pragma("GCC pop_options")
+#endif
+
+namespace {
+
+// ---- the vocabulary ------------------------------------------------------------
+
+// A byte in each of the eight lanes of a word.
+constexpr std::uint64_t eachByte = 0x0101010101010101;
+
+// Byte k of bytePrefixes[b] is the number of bits of b below bit k.
+constexpr std::array<std::uint64_t, 256> bytePrefixes = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned k = 0; k < 8; ++k)
+            table[b] |= static_cast<std::uint64_t>(std::popcount(b & ((1U << k) - 1))) << (8 * k);
+    return table;
+}();
+
+// A target no sum of 64 steps reaches: the match kernels' sums lie in -63
+// .. 63, so every lane fits in a signed byte.
+constexpr std::int64_t noTarget = 127;
+
+// What a skim did: the chunks it passed over, the X tiles that entered and
+// left over them, the matches among them, and whether it stopped at a
+// chunk from which sliding no longer pays.
+struct Skim {
+    std::uint64_t chunks;
+    std::int64_t entered;
+    std::int64_t left;
+    std::int64_t found;
+    bool far;
+};
+
+// The bounds of the windows of one side over blocks of some grain: for the
+// offsets of block b, from grain·b on, and windows of area = grain·q + r,
+// the X count before an offset lies between S[b] and S[b + 1], and the one
+// before its window's end between S[b + q] and S[b + q + 2]. So a window
+// holds from L = S[b + q] - S[b + 1] to U = S[b + q + 2] - S[b] X tiles,
+// and, the other kind bounded the same way, from U - (2·grain - r) to L +
+// grain + r. A target t is in reach of the block only when L <= t <= U, U -
+// t <= 2·grain - r and t - L <= grain + r: two unsigned compares of
+// differences. Samples are below 2^31, so every difference fits in 32 bits.
+struct Bounds {
+    const std::uint32_t* starts;  // S[b] at b
+    const std::uint32_t* ends;    // S[b + q] at b
+    std::uint32_t upSlack;        // 2·grain - r
+    std::uint32_t downSlack;      // grain + r
+    std::uint32_t inner;
+    std::uint32_t outer;
+};
+
+// Whether the bounds of block b leave `target` in reach.
+[[gnu::always_inline]] inline bool inReach(const Bounds& r, std::uint64_t b, std::uint32_t target) {
+    const std::uint32_t upper = r.ends[b + 2] - r.starts[b];
+    const std::uint32_t lower = r.ends[b] - r.starts[b + 1];
+    // Both compares, without a branch between them.
+    return static_cast<bool>(static_cast<unsigned>(upper - target <= r.upSlack) &
+                             static_cast<unsigned>(target - lower <= r.downSlack));
+}
+
+// The bounds of a window of `area` tiles over blocks of `grain` tiles,
+// whose X counts before them are `samples`.
+Bounds boundsOver(const std::uint32_t* samples, std::uint64_t grain, std::uint64_t area, std::int64_t inner,
+                  std::int64_t outer) {
+    const std::uint64_t r = area % grain;
+    return Bounds{samples,
+                  samples + area / grain,
+                  static_cast<std::uint32_t>(2 * grain - r),
+                  static_cast<std::uint32_t>(grain + r),
+                  static_cast<std::uint32_t>(inner),
+                  static_cast<std::uint32_t>(outer)};
+}
+
+// Which blocks of a group are in reach of each target, bit j for block j.
+struct BlocksInReach {
+    std::uint32_t inner = 0;
+    std::uint32_t outer = 0;
+};
+
+constexpr std::uint32_t everyBlock = 0xFFFF;
+
+// One medium side's sizes, and where its offsets in one piece end.
+struct MediumPiece {
+    std::uint64_t area;
+    std::int64_t inner;
+    std::int64_t outer;
+    std::uint64_t offsets;    // in the piece, 1 to pieceSize
+    std::uint64_t wordCount;  // the words that hold them
+    std::uint64_t endBlock;   // one past the block of the last of them
+    Bounds blocks;            // the block bounds, over the whole row
+};
+
+// The block samples of a piece modulo 2^16, from its block `first` on.
+struct Blocks16 {
+    const std::uint16_t* counts;
+    std::uint64_t first;
+};
+
+// One medium side over the words of a group: the table, the word bounds
+// (bounds over the word counts, of 64-tile grain), and how many words have
+// offsets of the side, the last of them lastLength, 1 to 64.
+struct MediumSide {
+    const unsigned char* counts;
+    Bounds bounds;
+    // The block bounds from the first block of the words on: a word whose
+    // block they leave out of reach is out of reach itself.
+    Bounds blocks;
+    // The word counts of bounds.starts modulo 2^16; no word bound wraps
+    // (see wordPrefixCounts).
+    const std::uint16_t* starts16;
+    std::size_t area;
+    std::uint64_t words;
+    std::uint64_t lastLength;
+    // The group's blocks that the piece's walk leaves in reach; a kernel
+    // may leave the others out, or take every block.
+    std::uint32_t walkBlocks;
+    // The group's blocks in reach, where the block scan of the kernel's own
+    // set leaves them; the default scan leaves none, and the kernels that
+    // pair with it ignore them.
+    BlocksInReach scanBlocks;
+};
+
+// ---- the contracts -------------------------------------------------------------
+
+// A kernel set K has:
+//
+// - K::name, the set's name for --version.
+// - K::classify(bytes): which of 64 bytes are "X" and which whitespace.
+// - K::match(entering, leaving, a, b): the 64 tiles entering a window
+//   (from its end on) and the 64 leaving it (from its start on), and two
+//   targets relative to the window's X count, each -64 .. 64 or noTarget.
+//   Bit k is set when the X count after k steps, the sum of entering minus
+//   leaving over the first k, equals a target.
+// - K::skim(enteringWords, shift, leavingWords, chunks, a, b, within):
+//   passes over whole chunks of 64 offsets, counting their matches, and
+//   stops before the first chunk where the nearer target is `within` or
+//   more away, or where fewer than eight are left.
+// - K::firstInReach(bounds, from, to): the first block from `from` on, and
+//   before `to`, with a target in reach, or `to`. It may read the samples
+//   up to 15 blocks past `to`.
+// - K::small(counts, offsets, area, inner, outer): how many of the offsets
+//   t < offsets have counts[t + area] - counts[t] equal to inner or outer
+//   modulo 256.
+// - K::smallSides(counts, offsets, dense): how many of the offsets t <
+//   offsets, a multiple of 64, match for any side from 3 to `dense`, one of
+//   denseLimits from 4 up.
+// - K::table(row, from, size, counts, start): counts[t], for t < size, a
+//   multiple of 64, is the X count before tile from + t modulo 256, from
+//   tile `from`, a multiple of 64, on; `start` is the one before `from`.
+// - K::blockScan(p, blocks16, b, scanned): the first block of a medium side
+//   from block b on, which starts a group, whose bounds reach a target, or
+//   p.endBlock. It may leave in `scanned` the blocks of the group it stops
+//   in that reach each target, for its set's medium kernel.
+// - K::medium(side): how many offsets of the side's words match.
+// - K::walkBlocks(walk, p, g, inGroup): the blocks of the group of inGroup
+//   words from word g of a side that the piece's walk leaves in reach, bit
+//   j for block j; 0 where it leaves out the whole group.
+// - K::leastMedium: the least small side that may be counted as a medium
+//   one, where a piece's words keep it far from its targets.
+template <class K>
+concept KernelSet = requires(const unsigned char* bytes, const std::uint64_t* words, const Row& row, unsigned char* out,
+                             const Bounds& bounds, const MediumPiece& piece, const Blocks16& blocks16,
+                             BlocksInReach& scanned, const MediumSide& side, const PieceWalk& walk) {
+    { K::name } -> std::convertible_to<std::string_view>;
+    { K::classify(bytes) } -> std::same_as<ChunkMasks>;
+    { K::match(std::uint64_t{}, std::uint64_t{}, std::int64_t{}, std::int64_t{}) } -> std::same_as<std::uint64_t>;
+    {
+        K::skim(words, std::uint64_t{}, words, std::uint64_t{}, std::int64_t{}, std::int64_t{}, std::int64_t{})
+        } -> std::same_as<Skim>;
+    { K::firstInReach(bounds, std::uint64_t{}, std::uint64_t{}) } -> std::same_as<std::uint64_t>;
+    { K::small(bytes, std::size_t{}, std::size_t{}, int{}, int{}) } -> std::same_as<std::uint64_t>;
+    { K::smallSides(bytes, std::size_t{}, std::int64_t{}) } -> std::same_as<std::uint64_t>;
+    { K::table(row, std::uint64_t{}, std::size_t{}, out, static_cast<unsigned char>(0)) } -> std::same_as<void>;
+    { K::blockScan(piece, blocks16, std::uint64_t{}, scanned) } -> std::same_as<std::uint64_t>;
+    { K::medium(side) } -> std::same_as<std::uint64_t>;
+    { K::walkBlocks(walk, piece, std::uint64_t{}, std::uint64_t{}) } -> std::same_as<std::uint32_t>;
+    { K::leastMedium } -> std::convertible_to<std::int64_t>;
+};
+
+// ---- the kernels a set may take by default ----------------------------------------
+
+// The kernels built on a set's own: a set that derives from DerivedKernels
+// of itself takes these where it has none of its own, and each calls the
+// set's own kernels.
+template <class K>
+struct DerivedKernels {
+    // No skim: the slide steps every chunk itself.
+    static Skim skim(const std::uint64_t* /*enteringWords*/, std::uint64_t /*enteringShift*/,
+                     const std::uint64_t* /*leavingWords*/, std::uint64_t /*chunks*/, std::int64_t /*a*/,
+                     std::int64_t /*b*/, std::int64_t /*within*/) {
+        return Skim{0, 0, 0, 0, false};
+    }
+
+    // The small sides one after another.
+    static std::uint64_t smallSides(const unsigned char* counts, std::size_t offsets, std::int64_t dense) {
+        std::uint64_t found = 0;
+        for (std::int64_t side = 3; side <= dense; ++side)
+            found += K::small(counts, offsets, static_cast<std::size_t>(side * side),
+                              static_cast<int>(innerSize(side)), static_cast<int>(outerSize(side)));
+        return found;
+    }
+
+    // The block scan over the row's samples.
+    static std::uint64_t blockScan(const MediumPiece& p, const Blocks16& /*blocks16*/, std::uint64_t b,
+                                   BlocksInReach& /*scanned*/) {
+        return K::firstInReach(p.blocks, b, p.endBlock);
+    }
+
+    // A medium side word by word, from the word bounds and the small kernel.
+    // A target out of reach is given as the other one, whose matches are
+    // those that count.
+    static std::uint64_t medium(const MediumSide& m) {
+        std::uint64_t found = 0;
+        for (std::uint64_t k = K::firstInReach(m.bounds, 0, m.words); k < m.words;
+             k = K::firstInReach(m.bounds, k + 1, m.words)) {
+            const bool inner = inReach(m.bounds, k, m.bounds.inner);
+            const bool outer = inReach(m.bounds, k, m.bounds.outer);
+            const auto first = static_cast<int>((inner ? m.bounds.inner : m.bounds.outer) % 256);
+            const auto second = static_cast<int>((outer ? m.bounds.outer : m.bounds.inner) % 256);
+            found += K::small(m.counts + 64 * k, k + 1 == m.words ? m.lastLength : 64, m.area, first, second);
+        }
+        return found;
+    }
+
+    // The piece's walk over the whole group at once.
+    static std::uint32_t walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g,
+                                    std::uint64_t inGroup) {
+        return walkReaches(walk, p.area, p.inner, p.outer, g, g + inGroup) ? everyBlock : 0;
+    }
+
+    // Every small side may be counted as a medium one.
+    static constexpr std::int64_t leastMedium = denseLimits.front() + 1;
+};
+
+}  // namespace

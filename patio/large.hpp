@@ -1,0 +1,376 @@
+// The large sides, from largestMediumSide + 1 up: each side's window
+// moves over the row with its X count known exactly, by the cheapest way
+// its distance to the targets allows, a band of offsets at a time.
+//
+// The includer defines `tile`, `innerSize` and `outerSize`, as patio.cpp
+// does.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "kernels.hpp"
+#include "row.hpp"
+#include "sizes.hpp"
+#include "walk.hpp"
+
+namespace {
+
+// A distance beyond any count, for a direction with no target.
+constexpr std::int64_t noLimit = std::int64_t{1} << 40;
+
+// A jump expected to go at least this far is worth its two prefix counts;
+// nearer, passing over whole blocks by their bounds is cheaper.
+constexpr double jumpFrom = 65536;
+
+// The block bounds are about three blocks of the rarer kind wide: with the
+// nearer target closer than that, a block scan would stop at every block.
+constexpr double boundWidth = 3 * tilesPerBlock;
+
+// How many of `len` <= 64 offsets match, given the tiles entering and
+// leaving over them, `in` and `out` of them X, and the distances a and b
+// from the window's X count to the two targets. The count rises only as X
+// tiles enter and other tiles leave, and falls the other way, so a target
+// beyond that reach needs no kernel; -1 says so.
+template <KernelSet K>
+[[gnu::always_inline]] inline std::int64_t
+matchesAlong(std::uint64_t entering, std::uint64_t leaving, std::int64_t len, std::int64_t a, std::int64_t b,
+             std::int64_t in, std::int64_t out) {
+    const std::int64_t rise = std::min(in, len - out);
+    const std::int64_t fall = std::min(out, len - in);
+    // -fall <= a <= rise, as one unsigned compare of a + fall.
+    const bool reachA = static_cast<std::uint64_t>(a + fall) <= static_cast<std::uint64_t>(rise + fall);
+    const bool reachB = static_cast<std::uint64_t>(b + fall) <= static_cast<std::uint64_t>(rise + fall);
+    if (!reachA && !reachB) return -1;
+    const std::uint64_t keep = ~std::uint64_t{0} >> (64 - len);  // len is 1 to 64
+    const std::int64_t toA = noTarget + static_cast<std::int64_t>(reachA) * (a - noTarget);
+    const std::int64_t toB = noTarget + static_cast<std::int64_t>(reachB) * (b - noTarget);
+    return std::popcount(K::match(entering, leaving, toA, toB) & keep);
+}
+
+// The share of the way to where the rarer kind could close the distance
+// that a jump goes. It starts at 3/4, grows a little with every jump that
+// holds, and falls back to 3/4 at the first that fails. Where the row keeps
+// one mix, as a random row does, a jump then goes nearly all the way; where
+// the mix changes, as in rows of blocks or runs, it stays short enough to
+// hold.
+constexpr double firstJumpShare = 0.75;
+constexpr double mostJumpShare = 0.95;
+constexpr double jumpShareStep = 0.002;
+
+// One side's scan over its offsets. A stretch of `area` tiles at offset i
+// holds xEnd - xStart X tiles, the prefix counts at i + area and at i; as
+// inner + outer = area, matching the X count against one size matches the
+// other count against the other size.
+struct SideScan {
+    std::uint64_t area = 0;
+    // Below the area, so below 2^31; narrow, as every side has a scan.
+    std::int32_t inner = 0;
+    std::int32_t outer = 0;
+    std::uint64_t last = 0;  // the last offset
+    std::uint64_t i = 0;
+    // X counts, at most n, below 2^31; narrow as inner and outer are.
+    std::int32_t xStart = 0;
+    std::int32_t xEnd = 0;
+    std::int64_t count = 0;
+    // Narrow too: these only choose between ways of going on, each exact.
+    float jumpScale = 0;   // jumpDistance per tile of the rarer kind
+    float boundScale = 0;  // boundDistance per tile of the rarer kind
+    // Narrow, so that the scan keeps its size: no share needs more digits.
+    float jumpShare = firstJumpShare;
+    // The level-0 walk node from which the walk is tried again; the one
+    // before it was in reach.
+    std::uint32_t walkNode = 0;
+};
+
+SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
+    SideScan scan;
+    scan.area = static_cast<std::uint64_t>(side * side);
+    scan.inner = static_cast<std::int32_t>(innerSize(side));
+    scan.outer = static_cast<std::int32_t>(outerSize(side));
+    scan.last = static_cast<std::uint64_t>(n) - scan.area;
+    scan.xEnd = prefixAt(row, scan.area).xCount;
+    scan.jumpScale = static_cast<float>(jumpFrom / (firstJumpShare * static_cast<double>(scan.area)));
+    scan.boundScale = static_cast<float>(boundWidth / static_cast<double>(scan.area));
+    return scan;
+}
+
+bool finished(const SideScan& scan) { return scan.i > scan.last; }
+
+// The window's tiles of the rarer kind, one more so that it is never 0.
+double rarerPlusOne(const SideScan& scan) {
+    const std::int64_t x = scan.xEnd - scan.xStart;
+    return static_cast<double>(std::min(x, static_cast<std::int64_t>(scan.area) - x) + 1);
+}
+
+// The distance from the nearer target from which a jump pays: where a
+// jump of the first share reaches jumpFrom offsets. It is at least 1.
+std::int64_t jumpDistance(const SideScan& scan) {
+    return static_cast<std::int64_t>(rarerPlusOne(scan) * double{scan.jumpScale}) + 1;
+}
+
+// The distance from the nearer target from which the block bounds likely
+// leave it out of reach.
+std::int64_t boundDistance(const SideScan& scan) {
+    return static_cast<std::int64_t>(rarerPlusOne(scan) * double{scan.boundScale}) + 8;
+}
+
+// How far the window's X count is from the targets: `up` to the nearer one
+// above, `down` to the nearer one below (noLimit where there is none), and
+// `nearest`, 0 on a target.
+struct Distances {
+    std::int64_t up;
+    std::int64_t down;
+    std::int64_t nearest;
+};
+
+Distances distances(const SideScan& scan) {
+    const std::int64_t x = scan.xEnd - scan.xStart;
+    const std::int64_t lo = std::min(scan.inner, scan.outer);
+    const std::int64_t hi = std::max(scan.inner, scan.outer);
+    const std::int64_t up = x < lo ? lo - x : x < hi ? hi - x : noLimit;
+    const std::int64_t down = x > hi ? x - hi : x > lo ? x - lo : noLimit;
+    return Distances{up, down, x == lo || x == hi ? 0 : std::min(up, down)};
+}
+
+// Jumps past offsets that cannot match, when the nearer target is at least
+// `from` away; false when it is nearer, or when the one guess fails, which
+// leaves the side to the block bounds.
+//
+// Moving k offsets on, the X count rises by the X tiles that entered minus
+// those that left, so by at most the X tiles entering and at most the other
+// tiles leaving; it falls by at most the X tiles leaving and the other tiles
+// entering. Both counts grow with k, so when after k offsets one of each
+// pair is still short of the distance to the target in its direction, no
+// offset up to k can match. The k tried is the scan's jump share of the way
+// to where the rarer kind, arriving at the window's own rate, could close
+// the distance.
+[[gnu::always_inline]] inline bool jumpSide(const Row& row, SideScan& scan, const Distances& to, std::int64_t from) {
+    if (to.nearest < from) return false;
+    // In doubles, which divide in a fraction of the time of 64-bit integers.
+    const auto span = static_cast<std::uint64_t>(double{scan.jumpShare} * static_cast<double>(to.nearest) *
+                                                 static_cast<double>(scan.area) / rarerPlusOne(scan));
+    // A shorter jump is checked the same way, so it may land on the edge of
+    // a block, where the prefix count is a sample: every scan then stays on
+    // words, and the tiles leaving a window are whole words. The span is
+    // about jumpFrom or more, so the edge is past the scan's offset; at
+    // least a word is taken all the same, or the jump stops at the last
+    // offset.
+    std::uint64_t k = std::min(span, scan.last - scan.i);
+    if (scan.i + k < scan.last) {
+        const std::uint64_t edge = std::max((scan.i + k) / tilesPerBlock * tilesPerBlock, scan.i + 64);
+        k = std::min(edge, scan.last) - scan.i;
+    }
+    const std::uint64_t landing = scan.i + k;
+    const std::int64_t xs = landing % tilesPerBlock == 0 ? std::int64_t{row.xBefore[landing / tilesPerBlock]}
+                                                         : std::int64_t{prefixAt(row, landing).xCount};
+    const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
+    const auto steps = static_cast<std::int64_t>(k);
+    const std::int64_t xEntered = xe - scan.xEnd;
+    const std::int64_t xLeft = xs - scan.xStart;
+    const std::int64_t couldRise = std::min(xEntered, steps - xLeft);
+    const std::int64_t couldFall = std::min(xLeft, steps - xEntered);
+    if (couldRise >= to.up || couldFall >= to.down) {
+        scan.jumpShare = firstJumpShare;
+        return false;
+    }
+    scan.jumpShare = static_cast<float>(std::min(mostJumpShare, double{scan.jumpShare} + jumpShareStep));
+    // Offsets i .. i + k cannot match; i + k is the next to look at, or past the last.
+    scan.i += scan.i + k == scan.last ? k + 1 : k;
+    scan.xStart = static_cast<std::int32_t>(xs);
+    scan.xEnd = static_cast<std::int32_t>(xe);
+    // The next jump is likely as long: fetch where it would land, so that it does not
+    // wait on memory.
+    prefetchPrefix(row, scan.i + k);
+    prefetchPrefix(row, scan.i + scan.area + k);
+    return true;
+}
+
+// Passes over the offsets whose windows the walk leaves out: from the
+// scan's offset, node by node, up a level wherever a node of the one above
+// begins and down one wherever a node is in reach, to the first level-0
+// node in reach. False when that is the scan's own.
+bool walkSide(const Row& row, const Walk& walk, SideScan& scan) {
+    const unsigned levels = walk.levels;
+    unsigned level = 0;
+    std::uint64_t at = scan.i;
+    for (;;) {
+        const unsigned shift = walkShift + walkFanShift * level;
+        const std::uint64_t end = std::min(((at >> shift) + 1) << shift, scan.last + 1);
+        if (walkLeavesOut(walk, scan.area, scan.inner, scan.outer, level, at, end)) {
+            at = end;
+            if (at > scan.last) break;
+            while (level + 1 < levels && at % (std::uint64_t{1} << (walkShift + walkFanShift * (level + 1))) == 0)
+                ++level;
+        } else if (level == 0) {
+            break;
+        } else {
+            --level;
+        }
+    }
+    scan.walkNode = static_cast<std::uint32_t>((at >> walkShift) + 1);
+    if (at == scan.i) return false;
+    scan.i = at;
+    if (finished(scan)) return true;
+    // Nodes begin on blocks, where the prefix count is a sample.
+    scan.xStart = static_cast<std::int32_t>(row.xBefore[at / tilesPerBlock]);
+    scan.xEnd = prefixAt(row, at + scan.area).xCount;
+    return true;
+}
+
+// Steps the window 64 offsets at a time, counting the matches, for as long
+// as the nearer target stays within `slideWithin`, the distance from which
+// the block bounds or a jump pay, and the offsets before `stop`, or over
+// the shorter last chunk; the first chunk is always stepped. Every scan
+// moves by whole words, so the tiles leaving are whole words, and those
+// entering are streamed from the words at one fixed shift; a and b, the
+// distances from the window's X count to the targets, move with the count.
+template <KernelSet K>
+[[gnu::always_inline]] inline void
+slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_t stop) {
+    const std::uint64_t left = scan.last - scan.i + 1;
+    std::int64_t a = scan.inner - (scan.xEnd - scan.xStart);
+    std::int64_t b = scan.outer - (scan.xEnd - scan.xStart);
+    if (left < 64) {
+        const std::uint64_t keep = (std::uint64_t{1} << left) - 1;
+        const std::uint64_t entering = bitsFrom(row, scan.i + scan.area) & keep;
+        const std::uint64_t leaving = bitsFrom(row, scan.i) & keep;
+        scan.count +=
+            std::max<std::int64_t>(matchesAlong<K>(entering, leaving, static_cast<std::int64_t>(left), a, b,
+                                                         std::popcount(entering), std::popcount(leaving)),
+                                   0);
+        scan.i += left;
+        return;
+    }
+    const std::uint64_t chunks = std::min(left, std::max<std::uint64_t>(stop - scan.i, 64)) / 64;
+    const std::uint64_t* enteringWords = row.words + (scan.i + scan.area) / 64;
+    const std::uint64_t* leavingWords = row.words + scan.i / 64;
+    const std::uint64_t enteringShift = (scan.i + scan.area) % 64;
+    const Skim skimmed = K::skim(enteringWords, enteringShift, leavingWords, chunks, a, b, slideWithin);
+    std::uint64_t c = skimmed.chunks;
+    std::int64_t entered = skimmed.entered;
+    std::int64_t leftX = skimmed.left;
+    std::int64_t count = skimmed.found;
+    a -= entered - leftX;
+    b -= entered - leftX;
+    // The chunks the skim left, always at least one.
+    for (bool done = skimmed.far && c > 0; !done && c < chunks;) {
+        const std::uint64_t entering = joinWords(enteringWords + c, enteringShift);
+        const std::uint64_t leaving = leavingWords[c];
+        const std::int64_t in = std::popcount(entering);
+        const std::int64_t out = std::popcount(leaving);
+        count += std::max<std::int64_t>(matchesAlong<K>(entering, leaving, 64, a, b, in, out), 0);
+        entered += in;
+        leftX += out;
+        a -= in - out;
+        b -= in - out;
+        ++c;
+        done = std::min(std::abs(a), std::abs(b)) >= slideWithin;
+    }
+    scan.count += count;
+    scan.xStart = static_cast<std::int32_t>(scan.xStart + leftX);
+    scan.xEnd = static_cast<std::int32_t>(scan.xEnd + entered);
+    scan.i += 64 * c;
+}
+
+// The first block from `from` on, and before `to`, with a target in reach,
+// or `to`, as the reach kernel finds it, but passing over the groups whose
+// bounds leave out both targets: blocks up to the next group's edge, then
+// groups, then the blocks of the first group in reach, and so on.
+template <KernelSet K>
+[[gnu::always_inline]] inline std::uint64_t
+firstBlockByGroups(const Bounds& blocks, const Bounds& groups, std::uint64_t from, std::uint64_t to) {
+    for (std::uint64_t b = from;;) {
+        const std::uint64_t edge = std::min((b / blocksPerGroup + 1) * blocksPerGroup, to);
+        const std::uint64_t found = K::firstInReach(blocks, b, edge);
+        if (found < edge || edge == to) return found;
+        const std::uint64_t group =
+            K::firstInReach(groups, edge / blocksPerGroup, (to + blocksPerGroup - 1) / blocksPerGroup);
+        b = std::min(group * blocksPerGroup, to);
+        if (b == to) return to;
+    }
+}
+
+// Passes over the blocks before `stop` in which no target is in reach, to
+// the start of the first that has one, where the counts are taken anew;
+// false when there is none before `stop`, and the scan is at `stop`.
+template <KernelSet K>
+[[gnu::always_inline]] inline bool skipBlocks(const Row& row, SideScan& scan, std::uint64_t stop) {
+    const Bounds blocks = boundsOver(row.xBefore, tilesPerBlock, scan.area, scan.inner, scan.outer);
+    const Bounds groups =
+        boundsOver(row.xBeforeGroup, tilesPerBlock * blocksPerGroup, scan.area, scan.inner, scan.outer);
+    const std::uint64_t from = scan.i / tilesPerBlock;
+    const std::uint64_t to = std::min(scan.last / tilesPerBlock + 1, stop / tilesPerBlock);
+    const std::uint64_t found = firstBlockByGroups<K>(blocks, groups, from, to);
+    if (found > from) {
+        scan.i = std::min(found * tilesPerBlock, scan.last + 1);
+        if (finished(scan)) return false;
+        scan.xStart = prefixAt(row, scan.i).xCount;
+        scan.xEnd = prefixAt(row, scan.i + scan.area).xCount;
+    }
+    return found < to;
+}
+
+// One step of a side's scan, by the cheapest way its distance to the
+// targets allows: far, a jump; farther than the block bounds' width, past
+// the blocks out of reach and then over the first in reach; nearer, 64
+// offsets at a time.
+template <KernelSet K>
+[[gnu::always_inline]] inline void stepSide(const Row& row, const Walk& walk, SideScan& scan, std::uint64_t bandEnd) {
+    const Distances to = distances(scan);
+    const std::int64_t jumpAt = jumpDistance(scan);
+    if (to.nearest >= jumpAt && (scan.i >> walkShift) >= scan.walkNode && walkSide(row, walk, scan)) return;
+    if (jumpSide(row, scan, to, jumpAt)) return;
+    const std::int64_t boundAt = boundDistance(scan);
+    if (to.nearest < boundAt) return slideSide<K>(row, scan, boundAt, bandEnd);
+    // Bands end on block edges, so the block found ends within the band.
+    if (skipBlocks<K>(row, scan, bandEnd))
+        slideSide<K>(row, scan, noLimit, (scan.i / tilesPerBlock + 1) * tilesPerBlock);
+}
+
+// The large sides' scans, one a side from largestMediumSide + 1 up; only a
+// row of more than 65025 tiles has one. They are mapped, as nothing else
+// in the program allocates.
+struct LargeSides {
+    SideScan* scans = nullptr;
+    SideScan* end = nullptr;
+};
+
+LargeSides startLargeSides(const Row& row, std::int64_t n) {
+    constexpr std::int64_t firstSide = largestMediumSide + 1;
+    std::int64_t lastSide = firstSide - 1;
+    while ((lastSide + 1) * (lastSide + 1) <= n) ++lastSide;
+    const auto sides = static_cast<std::size_t>(lastSide - firstSide + 1);
+    LargeSides large;
+    if (sides == 0) return large;
+    large.scans = static_cast<SideScan*>(mapBytes(nullptr, 0, sides * sizeof(SideScan)));
+    large.end = large.scans + sides;
+    for (std::int64_t side = firstSide; side <= lastSide; ++side)
+        new (large.scans + (side - firstSide)) SideScan(startSide(row, n, side));
+    return large;
+}
+
+// The offsets are scanned a band at a time, every side through the band
+// before the next. A side's jumps land a few lines apart, and the sides
+// with short jumps have areas close to each other, so within a band their
+// prefix counts come from the cache, not from memory. A side that has
+// finished leaves the list with its count.
+template <KernelSet K>
+[[gnu::always_inline]] inline std::int64_t countLargeSides(const Row& row, const Walk& walk, LargeSides large) {
+    std::int64_t count = 0;
+    for (std::uint64_t bandEnd = bandSize; large.end != large.scans; bandEnd += bandSize) {
+        for (SideScan* scan = large.scans; scan != large.end; ++scan) {
+            while (!finished(*scan) && scan->i < bandEnd) stepSide<K>(row, walk, *scan, bandEnd);
+        }
+        large.end = std::remove_if(large.scans, large.end, [&count](const SideScan& scan) {
+            if (finished(scan)) count += scan.count;
+            return finished(scan);
+        });
+    }
+    return count;
+}
+
+}  // namespace

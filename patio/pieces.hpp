@@ -1,0 +1,298 @@
+// The small and medium sides, a piece of 131072 offsets at a time: the
+// byte table of the piece's X counts modulo 256, the sides up to a limit
+// chosen for the piece counted from it at every offset, and the sides past
+// it where word bounds reach a target.
+//
+// The includer defines `tile`, `innerSize` and `outerSize`, as patio.cpp
+// does.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "kernels.hpp"
+#include "row.hpp"
+#include "sizes.hpp"
+#include "walk.hpp"
+
+namespace {
+
+// The X counts before the words of the piece from word `from` on, whole
+// and modulo 2^16: count k is the count before word from + k. The row has
+// words past its tiles, without X, further than these reach (see
+// wordCountsFor), so past the tiles the total repeats. A medium side's
+// window holds at most 255^2 = 65025 tiles, so a word bound, the X count
+// of at most 65025 + 128 tiles, is the difference of two of the counts
+// modulo 2^16. Inlined into each set's count, so that it takes that set's
+// popcount.
+[[gnu::always_inline]] inline void
+wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::uint32_t* counts, std::uint16_t* counts16) {
+    auto x = static_cast<std::uint32_t>(prefixAt(row, from * 64).xCount);
+    for (std::uint64_t k = 0; k < size; ++k) {
+        counts[k] = x;
+        counts16[k] = static_cast<std::uint16_t>(x);
+        x += static_cast<std::uint32_t>(std::popcount(row.words[from + k]));
+    }
+}
+
+
+// The block samples of a piece modulo 2^16, from its block `first` on, for
+// the block scans that take them 16 bits a lane (see bounds16Exact).
+Blocks16 blockCounts16(const Row& row, std::uint64_t first, std::uint16_t* counts16) {
+    const std::uint64_t size = std::min<std::uint64_t>(blockCount16, row.blocks + samplePad + 1 - first);
+    for (std::uint64_t k = 0; k < size; ++k) counts16[k] = static_cast<std::uint16_t>(row.xBefore[first + k]);
+    return Blocks16{counts16, first};
+}
+
+// The small sides from 3 to `dense` of one piece, from `from` to `end`.
+template <KernelSet K>
+[[gnu::always_inline]] inline std::uint64_t
+countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t end, std::uint64_t tiles,
+                std::int64_t dense) {
+    if (dense < 3) return 0;
+    const auto largestArea = static_cast<std::uint64_t>(dense * dense);
+    if (end == from + pieceSize && end + largestArea <= tiles + 1) return K::smallSides(counts, pieceSize, dense);
+    std::uint64_t count = 0;
+    for (std::int64_t side = 3; side <= dense && static_cast<std::uint64_t>(side * side) <= tiles; ++side) {
+        const auto area = static_cast<std::uint64_t>(side * side);
+        const std::uint64_t stop = std::min(end, tiles - area + 1);
+        if (stop <= from) break;
+        count += K::small(counts, stop - from, area, static_cast<int>(innerSize(side)), static_cast<int>(outerSize(side)));
+    }
+    return count;
+}
+
+
+constexpr std::uint64_t noGroup = ~std::uint64_t{0};
+
+// The offsets of a side of `area` in the piece from `from`, 1 to
+// pieceSize, for a side with an offset there.
+constexpr std::uint64_t pieceOffsets(std::uint64_t area, std::uint64_t from, std::uint64_t tiles) {
+    return std::min(tiles - area + 1 - from, std::uint64_t{pieceSize});
+}
+
+MediumPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, std::uint64_t tiles) {
+    const auto area = static_cast<std::uint64_t>(side * side);
+    const std::uint64_t offsets = pieceOffsets(area, from, tiles);
+    const std::uint64_t wordCount = (offsets + 63) / 64;
+    return MediumPiece{area,
+                       innerSize(side),
+                       outerSize(side),
+                       offsets,
+                       wordCount,
+                       (from / 64 + wordCount - 1) / wordsPerBlock + 1,
+                       boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side))};
+}
+
+
+// Whether the test of `inReach` gives the same for a side when its
+// differences are taken modulo 2^16, from samples modulo 2^16: a
+// difference then wraps to one at most its slack only if it is one, as
+// long as it stays above the slack less 2^16 and below 2^16. An upper
+// bound counts the X tiles of area - r + 1024 tiles, with r = area mod
+// 512, and a lower bound those of area - r - 512 tiles, or minus those of
+// a block when the area is below one. Only the targets' distance from the
+// ends of that range then matters, not the area itself: every medium side
+// passes, side 255 too, whose upper bounds reach 66048.
+constexpr bool bounds16Exact(std::int64_t side) {
+    constexpr std::int64_t wrap = 65536;
+    constexpr auto block = static_cast<std::int64_t>(tilesPerBlock);
+    const std::int64_t area = side * side;
+    const std::int64_t r = area % block;
+    const std::int64_t upperMost = area - r + 2 * block;
+    const std::int64_t lowerLeast = area < block ? -block : 0;
+    const std::int64_t lowerMost = std::max<std::int64_t>(0, area - r - block);
+    const auto exact = [&](std::int64_t target) {
+        return -target > 2 * block - r - wrap && upperMost - target < wrap && target - lowerMost > block + r - wrap &&
+               target - lowerLeast < wrap;
+    };
+    return exact(innerSize(side)) && exact(outerSize(side));
+}
+static_assert([] {
+    for (std::int64_t side = denseLimits.front() + 1; side <= largestMediumSide; ++side)
+        if (!bounds16Exact(side)) return false;
+    return true;
+}());
+
+// The first group from word g on with a block whose bounds reach a
+// target, or noGroup.
+template <KernelSet K>
+[[gnu::always_inline]] inline std::uint64_t nextGroup(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t from,
+                                                      std::uint64_t g, BlocksInReach& scanned) {
+    if (g >= p.wordCount) return noGroup;
+    const std::uint64_t found = K::blockScan(p, blocks16, (from / 64 + g) / wordsPerBlock, scanned);
+    if (found == p.endBlock) return noGroup;
+    return (found * wordsPerBlock - from / 64) / groupWords * groupWords;
+}
+
+// The first group of a piece in reach, after the level-0 walk nodes that
+// leave out the piece's offsets in them: on a random row, every one for
+// the sides whose block bounds leave out every block, so that these need
+// no block scan.
+template <KernelSet K>
+[[gnu::always_inline]] inline std::uint64_t firstGroup(const Walk& walk, const MediumPiece& p, const Blocks16& blocks16,
+                                                       std::uint64_t from, BlocksInReach& scanned) {
+    constexpr std::uint64_t nodeWords = (std::uint64_t{1} << walkShift) / 64;
+    std::uint64_t g = 0;
+    while (g < p.wordCount && walkLeavesOut(walk, p.area, p.inner, p.outer, 0, from + 64 * g,
+                                            std::min(from + 64 * (g + nodeWords), from + p.offsets)))
+        g += nodeWords;
+    return nextGroup<K>(p, blocks16, from, g, scanned);
+}
+
+// The medium sides of the piece from `from`, and the small ones past
+// `dense`, whose X counts before words are `words`, a group of 16 blocks
+// at a time, every side in reach through the group before the next: the
+// table of a group and of the windows of the smaller sides stays in the
+// first-level cache. Each side's block bounds are scanned over the whole
+// piece to its next group in reach: for the larger of these sides they
+// leave out every block of a random row, and the word bounds are then not
+// needed.
+template <KernelSet K>
+[[gnu::always_inline]] inline std::uint64_t
+countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* words,
+                 const std::uint16_t* words16, const PieceWalk* pieceWalk, const Blocks16& blocks16,
+                 std::uint64_t from, std::uint64_t tiles, std::int64_t dense) {
+    // The sides past `dense` with an offset in the piece; from is below tiles.
+    std::int64_t lastSide = dense;
+    while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
+        ++lastSide;
+    std::array<MediumPiece, largestMediumSide + 1> pieces;
+    // Each side's blocks in reach in the group it is due at.
+    std::array<BlocksInReach, largestMediumSide + 1> scanned;
+    // The sides due at each group, as lists threaded through `after`, each
+    // ended by 0, which is no side. A side is always due at a later group
+    // than the one that sends it on, so no list grows while it is walked;
+    // every group then takes only its own sides.
+    constexpr std::size_t groupsPerPiece = pieceWords / groupWords;
+    std::array<std::uint8_t, groupsPerPiece> due{};
+    std::array<std::uint8_t, largestMediumSide + 1> after{};
+    const auto schedule = [&due, &after](std::int64_t side, std::uint64_t g) {
+        if (g == noGroup) return;
+        const auto at = static_cast<std::size_t>(side);
+        after[at] = due[g / groupWords];
+        due[g / groupWords] = static_cast<std::uint8_t>(side);
+    };
+    for (std::int64_t side = lastSide; side > dense; --side) {
+        const auto at = static_cast<std::size_t>(side);
+        pieces[at] = mediumPiece(row, side, from, tiles);
+        schedule(side, firstGroup<K>(walk, pieces[at], blocks16, from, scanned[at]));
+    }
+    std::uint64_t count = 0;
+    for (std::size_t k = 0; k < groupsPerPiece; ++k) {
+        const std::uint64_t g = groupWords * k;
+        // Each side's link is read before schedule sends it on.
+        for (std::size_t at = due[k], following = 0; at != 0; at = following) {
+            following = after[at];
+            const auto side = static_cast<std::int64_t>(at);
+            const MediumPiece& p = pieces[at];
+            const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
+            // Taken before the scan to the next group leaves that one's.
+            const BlocksInReach scanBlocks = scanned[at];
+            schedule(side, nextGroup<K>(p, blocks16, from, g + groupWords, scanned[at]));
+            const std::uint32_t walkBlocks =
+                side <= largestPieceWalkSide && pieceWalk != nullptr ? K::walkBlocks(*pieceWalk, p, g, inGroup) : everyBlock;
+            if (walkBlocks == 0) continue;
+            Bounds bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
+            bounds.starts += g;
+            bounds.ends += g;
+            Bounds blocks = p.blocks;
+            blocks.starts += (from / 64 + g) / wordsPerBlock;
+            blocks.ends += (from / 64 + g) / wordsPerBlock;
+            count += K::medium(MediumSide{counts + 64 * g, bounds, blocks, words16 + g, p.area, inGroup,
+                                          g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64, walkBlocks,
+                                          scanBlocks});
+        }
+    }
+    return count;
+}
+
+// The sides to count at every offset of the piece from `from`, by its word
+// counts: up to the first of denseLimits that holds every small side, from
+// leastMedium up, whose word bounds reach a target at a quarter or more of
+// the piece's words, every 64th taken. Where the bounds reach few words,
+// the medium count costs a side little more than their tests; at every
+// offset it costs the same on any row. Every choice counts exactly, so
+// the samples need only guess well: a half or all of them gave the same
+// choices on every bench row. A side with no offset in the piece needs
+// neither count.
+constexpr std::uint64_t denseStride = 64;
+
+std::int64_t denseSides(const std::uint32_t* words, std::uint64_t from, std::uint64_t tiles, std::int64_t leastMedium) {
+    for (std::int64_t side = largestSmallSide; side >= leastMedium; --side) {
+        const auto area = static_cast<std::uint64_t>(side * side);
+        if (area > tiles - from) continue;
+        const std::uint64_t wordCount = (pieceOffsets(area, from, tiles) + 63) / 64;
+        const Bounds bounds = boundsOver(words, 64, area, innerSize(side), outerSize(side));
+        const std::uint64_t samples = (wordCount + denseStride - 1) / denseStride;
+        // Only as long as the quarter may still be reached.
+        std::uint64_t near = 0;
+        for (std::uint64_t j = 0; 4 * (near + samples - j) >= samples; ++j) {
+            const std::uint64_t k = denseStride * j;
+            near += static_cast<std::uint64_t>(inReach(bounds, k, bounds.inner) || inReach(bounds, k, bounds.outer));
+            if (4 * near >= samples)
+                return *std::find_if(denseLimits.begin(), denseLimits.end(),
+                                     [side](std::int64_t l) { return l >= side; });
+        }
+    }
+    return leastMedium - 1;
+}
+
+// One static area serves the read and then the count: it is the input's
+// buffer until the row is read, and then holds the tables of a piece. A
+// short row's tables lie in the pages that its input filled, and a long
+// row's in those that its reads did, the rest given back. Kept out of the
+// stack, whose limit may be small. It starts a page, so that a short
+// input fills as few as it can.
+alignas(4096) std::array<unsigned char, readSize> scratch;
+
+// Every stretch of the sides from 3 to largestMediumSide, a piece of the
+// row at a time. The table of a piece is read up to piecePad tiles past
+// its last offset, which stays within the words a row has past n.
+// Sides from leastMedium up may be counted as medium ones.
+template <KernelSet K>
+[[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, const Walk& walk, std::int64_t n) {
+    constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
+    const auto tiles = static_cast<std::uint64_t>(n);
+    unsigned char* counts = scratch.data();
+    // All at whole cache lines, as they hold no bytes.
+    auto* words = reinterpret_cast<std::uint32_t*>(counts + tableBytes(tiles));
+    auto* words16 = reinterpret_cast<std::uint16_t*>(counts + tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4));
+    auto* blocks16 = words16 + lineBytes(wordCountsFor(tiles) * 2) / 2;
+    static PieceWalk pieceWalk;
+    std::uint64_t count = 0;
+    // A table reaches piecePad tiles into the next piece, whose table then
+    // starts with those bytes: they are moved, not counted again, as the
+    // counts are the row's own. The word counts reach as far, and are moved the same way. Every piece but
+    // the last has tables longer than its offsets, so the one after it
+    // starts within them.
+    std::uint64_t tableEnd = 0;
+    std::uint64_t wordsEnd = 0;
+    for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
+        const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
+        const std::uint64_t size = tableBytes(tiles - from);
+        const std::uint64_t moved = std::min(size, tableEnd - from);
+        std::memcpy(counts, counts + pieceSize, moved);
+        K::table(row, from + moved, size - moved, counts + moved,
+              static_cast<unsigned char>(prefixAt(row, from + moved).xCount));
+        tableEnd = from + size;
+        const std::uint64_t filled = wordCountsFor(tiles - from);
+        const std::uint64_t kept = std::min(filled, wordsEnd - from / 64);
+        std::memcpy(words, words + pieceWords, kept * sizeof *words);
+        std::memcpy(words16, words16 + pieceWords, kept * sizeof *words16);
+        wordPrefixCounts(row, from / 64 + kept, filled - kept, words + kept, words16 + kept);
+        wordsEnd = from / 64 + filled;
+        const std::int64_t dense = denseSides(words, from, tiles, K::leastMedium);
+        count += countSmallSides<K>(counts, from, end, tiles, dense);
+        if (from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)) > tiles) continue;
+        count += countMediumSides<K>(row, walk, counts, words, words16, walkOfPiece(words, filled, pieceWalk),
+                                     blockCounts16(row, from / tilesPerBlock, blocks16), from, tiles, dense);
+    }
+    return static_cast<std::int64_t>(count);
+}
+
+}  // namespace

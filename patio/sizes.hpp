@@ -1,0 +1,156 @@
+// The units of patio's count, and every table's length and over-read.
+//
+//   tile    one byte of the row; "X" is one kind, every other byte the other
+//   word    64 tiles, one std::uint64_t of the row's bits: tile k is bit
+//           k % 64 of word k / 64, set for "X"
+//   chunk   64 bytes of input, which a classify kernel turns into one word
+//   block   512 tiles, 8 words, one cache line of bits; the row samples the
+//           X count before every block
+//   group   16 blocks; the row samples the X count before every group too
+//   node    a node of the walk: 2^16 tiles at level 0, 8 times as many at
+//           each level above
+//   piece   131072 offsets, the unit of the small and medium sides: its
+//           byte table and word counts stay in the second-level cache
+//   band    2^24 offsets, the unit of the large sides: every side goes
+//           through a band before the next, so that their prefix counts
+//           come from the cache
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// n is a signed 32-bit count, so every X count, offset sum and sample fits
+// in 32 bits unsigned, and every product of two of them in 64.
+constexpr std::int64_t maxN = 2147483647;
+
+// Standard input is read in blocks of this many bytes: on the largest
+// rows, smaller reads cost more in the system calls. The same static area
+// then holds a piece's tables (see pieceTablesBytes).
+constexpr std::size_t readSize = std::size_t{1} << 18;
+
+constexpr std::uint64_t tilesPerBlock = 512;
+constexpr std::uint64_t wordsPerBlock = tilesPerBlock / 64;
+constexpr std::uint64_t blocksPerGroup = 16;
+constexpr std::uint64_t groupWords = blocksPerGroup * wordsPerBlock;
+
+// The walk's nodes: 2^16 tiles at level 0 and 2^3 times as many a level
+// up. With a node's length L at most 2^28, C(j) below 2^31 and j below
+// 2^32 (the samples reach a little past n), L·C(j), D·j and each term of
+// a walk's bound are below 2^60, and the sums of a few stay within 64
+// bits; a row of 2^31 tiles then has 8 nodes at the top.
+constexpr unsigned walkShift = 16;
+constexpr unsigned walkFanShift = 3;
+constexpr unsigned mostWalkLevels = 5;
+static_assert(walkShift + walkFanShift * (mostWalkLevels - 1) <= 28);
+
+// The three ways of counting a side, by its size: up to largestSmallSide
+// a window holds fewer than 256 tiles, so a byte table modulo 256 gives its
+// count; up to largestMediumSide word bounds hold a window's count within
+// fewer than 256 values, so the same table gives it where they reach a
+// target; past that a side's window moves over the row.
+constexpr std::int64_t largestSmallSide = 15;
+constexpr std::int64_t largestMediumSide = 255;
+
+// The small sides counted at every offset of a piece run from 3 to one of
+// these, chosen for each piece; 2 is none. Each limit closes a group of
+// sides whose targets a kernel can hold in registers.
+constexpr std::array<std::int64_t, 6> denseLimits{2, 4, 7, 11, 13, 15};
+
+constexpr std::size_t pieceSize = 131072;
+constexpr std::size_t pieceWords = pieceSize / 64;
+// Pieces start on groups, so a group's blocks are its own, and on level-0
+// nodes, so a piece's first nodes are whole.
+static_assert(pieceSize % (64 * groupWords) == 0);
+static_assert(pieceSize % (std::uint64_t{1} << walkShift) == 0);
+
+constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
+// Bands end on block edges, so a block scan ends within its band.
+static_assert(bandSize % tilesPerBlock == 0);
+
+// ---- over-reads --------------------------------------------------------------
+
+// Past a piece's last offset the byte table reaches the largest medium
+// area and one more chunk; the word counts reach as far, and what a block
+// bound reads past the last word it looks at.
+constexpr std::size_t piecePad = (largestMediumSide * largestMediumSide + 64 + 63) / 64 * 64;
+constexpr std::size_t wordPad = piecePad / 64 + 2 + 16;
+
+// The row holds zero words this far past n: prefix counts are asked for up
+// to n, which reads the block that holds n and the sample after it; a
+// window of 64 bits read from n needs one word past that; the tables of a
+// piece read up to tablePad tiles past n.
+constexpr std::size_t tablePad = 65536 + 128;
+static_assert(piecePad + 64 <= tablePad);
+// The word counts reach at most 40 words past the row's last tile.
+static_assert(std::size_t{40} * 64 <= tablePad);
+
+constexpr std::size_t blocksFor(std::int64_t n) {
+    return static_cast<std::size_t>(n) / tilesPerBlock + 2 + tablePad / tilesPerBlock + 1;
+}
+
+// The block scans read the samples 16 at a time, up to 15 past the last.
+constexpr std::size_t samplePad = 16;
+
+// A scan of groups reads as far past the last one as a scan of blocks, and
+// a group more.
+constexpr std::size_t groupSampleCount(std::size_t blocks) { return blocks / blocksPerGroup + 2 + 2 * samplePad; }
+
+// The samples of blocks and then of groups, in one mapping.
+constexpr std::size_t sampleBytes(std::size_t blocks) {
+    return (blocks + 1 + samplePad + groupSampleCount(blocks)) * sizeof(std::uint32_t);
+}
+
+// A row of up to this many tiles has static room for its bits and samples.
+constexpr std::int64_t shortRowTiles = std::int64_t{1} << 16;
+
+// No mapping below a large page can hold one.
+constexpr std::size_t largePage = std::size_t{1} << 21;
+
+// ---- a piece's tables ----------------------------------------------------------
+
+// The block samples of a piece modulo 2^16, from its first block: a scan
+// reads up to 15 blocks past the piece's last one and the side's windows'
+// ends, and two more, as a scan of the row's samples does.
+constexpr std::size_t blockCount16 =
+    pieceSize / tilesPerBlock + static_cast<std::size_t>(largestMediumSide * largestMediumSide) / tilesPerBlock + 2 + 16;
+
+// The piece's own walk is taken for the medium sides up to largestPieceWalkSide,
+// as far as their windows reach: runs of up to 31 blocks of 8 word samples.
+constexpr std::int64_t largestPieceWalkSide = 40;
+constexpr unsigned pieceWalkLevels = 5;
+constexpr std::size_t pieceWalkWords =
+    (pieceWords + largestPieceWalkSide * largestPieceWalkSide / 64 + 2 + 2 * wordsPerBlock - 1) / wordsPerBlock * wordsPerBlock;
+constexpr std::size_t pieceWalkBlocks = pieceWalkWords / wordsPerBlock;
+static_assert(pieceWalkWords <= pieceWords + wordPad);
+// A kernel that takes the walk a block at a time reads, for a piece's last
+// block, the runs of two blocks from it and from area / 512 and one more
+// blocks past it.
+static_assert(pieceWords / wordsPerBlock - 1 + largestPieceWalkSide * largestPieceWalkSide / 64 / wordsPerBlock + 3 <= pieceWalkBlocks);
+
+// The largest tables of a piece for a row of `tiles`, each a whole number
+// of cache lines: the byte table, and the word counts, whole and modulo
+// 2^16. A short row needs them only a little past its end, where every
+// read of them stops.
+constexpr std::uint64_t tableBytes(std::uint64_t tiles) {
+    return std::min<std::uint64_t>(pieceSize + piecePad, (tiles + 63) / 64 * 64 + 64);
+}
+constexpr std::uint64_t wordCountsFor(std::uint64_t tiles) {
+    return std::min<std::uint64_t>(pieceWords + wordPad, tiles / 64 + 40);
+}
+constexpr std::uint64_t blockCounts16For(std::uint64_t tiles) {
+    return std::min<std::uint64_t>(blockCount16, blocksFor(static_cast<std::int64_t>(tiles)) + samplePad + 1);
+}
+constexpr std::uint64_t lineBytes(std::uint64_t bytes) { return (bytes + 63) / 64 * 64; }
+constexpr std::uint64_t pieceTablesBytes(std::uint64_t tiles) {
+    return tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4) + lineBytes(wordCountsFor(tiles) * 2) +
+           lineBytes(blockCounts16For(tiles) * 2);
+}
+// The largest tables fit in the read buffer, so that a long row keeps
+// fewer of its pages than the buffer holds.
+static_assert(pieceTablesBytes(maxN) <= readSize);
+
+}  // namespace

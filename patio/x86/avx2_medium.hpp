@@ -1,0 +1,369 @@
+// The AVX2 kernels of the medium sides: the block and word bounds, 8
+// lanes of 32 bits or 16 lanes of 16, the block scan, the piece's walk by
+// block, and the medium kernel. Part of the AVX2 set (avx2.hpp), whose
+// target they share.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "../kernels.hpp"
+#include "../sizes.hpp"
+#include "../walk.hpp"
+#include "features.hpp"
+
+// The AVX2 set's target: AVX2 with BMI and BMI2, and popcount.
+#define AVX2_TARGET "avx2,bmi,bmi2,popcnt"
+
+namespace {
+
+TARGET_REGION(AVX2_TARGET)
+
+__m256i eightSamples(const std::uint32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Which of the eight blocks from b on the bounds of r leave each target
+// out of reach, as lanes of all ones.
+struct EightBeyond {
+    __m256i inner;
+    __m256i outer;
+};
+
+// The lanes whose counts in reach, from `least` to `most`, leave out
+// `target`.
+[[gnu::always_inline]] inline __m256i
+beyondLanes(__m256i least, __m256i most, std::uint32_t target) {
+    const __m256i t = _mm256_set1_epi32(static_cast<int>(target));
+    return _mm256_or_si256(_mm256_cmpgt_epi32(least, t), _mm256_cmpgt_epi32(t, most));
+}
+
+// A block's bounds reach a target from the greater of upper - upSlack and
+// lower to the lesser of upper and lower + downSlack (see Bounds),
+// taken once for both targets. Both bounds are X counts, below 2^31;
+// lower is at most the area, at most 46340^2, and a slack at most two
+// groups' tiles, 2^14: no sum or difference leaves the signed lanes.
+[[gnu::always_inline]] inline EightBeyond
+eightBeyond(const Bounds& r, std::uint64_t b) {
+    const __m256i upper = _mm256_sub_epi32(eightSamples(r.ends + b + 2), eightSamples(r.starts + b));
+    const __m256i lower = _mm256_sub_epi32(eightSamples(r.ends + b), eightSamples(r.starts + b + 1));
+    const __m256i least =
+        _mm256_max_epi32(_mm256_sub_epi32(upper, _mm256_set1_epi32(static_cast<int>(r.upSlack))), lower);
+    const __m256i most =
+        _mm256_min_epi32(upper, _mm256_add_epi32(lower, _mm256_set1_epi32(static_cast<int>(r.downSlack))));
+    return EightBeyond{beyondLanes(least, most, r.inner), beyondLanes(least, most, r.outer)};
+}
+
+// The lanes of the eight that are clear, a bit each.
+[[gnu::always_inline]] inline std::uint32_t clearLanes(__m256i lanes) {
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes))) ^ 0xFFU;
+}
+
+// The offsets of a word from the table at `at`: bit k is set where the
+// window at offset k holds `target` X tiles, modulo 256; 32 at a time.
+[[gnu::always_inline]] inline std::uint64_t
+halfMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
+    const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + area)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, target)));
+}
+
+// How many of the first `length` offsets of that word match `target`.
+[[gnu::always_inline]] inline std::uint64_t
+wordMatchesAvx2(const unsigned char* at, std::size_t area, std::uint32_t target, unsigned length) {
+    const __m256i lanes = _mm256_set1_epi8(static_cast<char>(target));
+    const std::uint64_t hit = halfMatchesAvx2(at, area, lanes) | halfMatchesAvx2(at + 32, area, lanes) << 32;
+    return static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, length)));
+}
+
+[[gnu::always_inline]] inline __m256i sixteenCounts(const std::uint16_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Zero in the lanes of 16 where `target` lies within upSlack below
+// `upper` and within downSlack above `lower`, each difference taken as
+// unsigned, as `reaches` takes them.
+[[gnu::always_inline]] inline __m256i
+sixteenBeyond(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m256i downSlack) {
+    return _mm256_or_si256(_mm256_subs_epu16(_mm256_sub_epi16(upper, target), upSlack),
+                           _mm256_subs_epu16(_mm256_sub_epi16(target, lower), downSlack));
+}
+
+// Which of 16 lanes of 16 bits are zero, one bit a lane.
+[[gnu::always_inline]] inline std::uint32_t sixteenClear(__m256i lanes) {
+    const __m256i zero = _mm256_cmpeq_epi16(lanes, _mm256_setzero_si256());
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1))));
+}
+
+// Which of 16 words reach `target` by their word bounds, from `lower` to
+// `upper` 16 bits a lane: one bit a word. The bounds are exact modulo 2^16
+// (see wordPrefixCounts), and no difference wraps: a target is at most
+// 253^2 = 64009, the bounds are at most 65153, and both slacks below 129.
+[[gnu::always_inline]] inline std::uint32_t
+sixteenInReach(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m256i downSlack) {
+    return sixteenClear(sixteenBeyond(upper, lower, target, upSlack, downSlack));
+}
+
+// AVX2, a medium side's block scan over the piece's samples modulo 2^16,
+// sixteen blocks a compare where the row's take eight, with the test of
+// `inReach` (see bounds16Exact): on rows whose mix changes these scans
+// pass most blocks of a piece, for every side. The group it stops in is
+// the 16 blocks of its last compare, so it leaves their reach of each
+// target for mediumAvx2, which need not test them again. Not cloned: a
+// clone that takes the fields it reads as arguments is not inlined into
+// the set's count.
+[[gnu::noclone]] std::uint64_t
+scanBlocksAvx2(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t b, BlocksInReach& scanned) {
+    const std::uint16_t* starts = blocks16.counts;
+    const std::uint16_t* ends = starts + (p.blocks.ends - p.blocks.starts);
+    const __m256i upSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.upSlack));
+    const __m256i downSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.downSlack));
+    const __m256i inner = _mm256_set1_epi16(static_cast<short>(p.blocks.inner));
+    const __m256i outer = _mm256_set1_epi16(static_cast<short>(p.blocks.outer));
+    const std::uint64_t to = p.endBlock - blocks16.first;
+    for (std::uint64_t k = b - blocks16.first; k < to; k += 16) {
+        const __m256i upper = _mm256_sub_epi16(sixteenCounts(ends + k + 2), sixteenCounts(starts + k));
+        const __m256i lower = _mm256_sub_epi16(sixteenCounts(ends + k), sixteenCounts(starts + k + 1));
+        const __m256i innerBeyond = sixteenBeyond(upper, lower, inner, upSlack, downSlack);
+        const __m256i outerBeyond = sixteenBeyond(upper, lower, outer, upSlack, downSlack);
+        const __m256i in = _mm256_cmpeq_epi16(_mm256_min_epu16(innerBeyond, outerBeyond), _mm256_setzero_si256());
+        // Two bits a block. A scan starts at a group, so the lanes past
+        // `to` lie in the side's last group: they would only cost a visit
+        // that finds nothing, and mediumAvx2 takes only its words' blocks.
+        auto hit = static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
+        if (to - k < 16) hit = _bzhi_u32(hit, static_cast<unsigned>(2 * (to - k)));
+        if (hit != 0) {
+            scanned = BlocksInReach{sixteenClear(innerBeyond), sixteenClear(outerBeyond)};
+            return blocks16.first + k + static_cast<std::uint64_t>(std::countr_zero(hit)) / 2;
+        }
+    }
+    return p.endBlock;
+}
+
+// Adds 1 to the byte of each of 32 offsets from `at` whose window holds
+// `target` X tiles, modulo 256.
+[[gnu::always_inline]] inline __m256i
+tallyMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target, __m256i tally) {
+    const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + area)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+    return _mm256_sub_epi8(tally, _mm256_cmpeq_epi8(x, target));
+}
+
+// A tally of the 64 offsets of words, in two halves of 32.
+struct WordTally {
+    __m256i low;
+    __m256i high;
+};
+
+// The words of `words`, bit k for the word k from `counts`, compared with
+// `target`.
+[[gnu::always_inline]] inline void
+tallyWordsAvx2(const unsigned char* counts, std::size_t area, std::uint64_t words, __m256i target, WordTally& tally) {
+    for (; words != 0; words &= words - 1) {
+        const unsigned char* at = counts + 64 * static_cast<std::size_t>(std::countr_zero(words));
+        tally.low = tallyMatchesAvx2(at, area, target, tally.low);
+        tally.high = tallyMatchesAvx2(at + 32, area, target, tally.high);
+    }
+}
+
+// The words of `innerWords` and `outerWords` compared with the inner and
+// the outer target. Only a small side's word may be in both (see
+// mediumAvx2); it is compared with each.
+[[gnu::always_inline]] inline void
+tallyTargetsAvx2(const unsigned char* counts, const MediumSide& m, std::uint64_t innerWords, std::uint64_t outerWords,
+                 WordTally& tally) {
+    // A plain array: as a template argument the vector type loses its
+    // attributes.
+    const __m256i targets[2]{_mm256_set1_epi8(static_cast<char>(m.bounds.outer)),
+                             _mm256_set1_epi8(static_cast<char>(m.bounds.inner))};
+    for (std::uint64_t words = innerWords | outerWords; words != 0; words &= words - 1) {
+        const auto k = static_cast<unsigned>(std::countr_zero(words));
+        const unsigned char* at = counts + std::size_t{64} * k;
+        // Chosen by a load, not a branch: the words of the two targets come
+        // in the row's order, which no predictor learns.
+        const __m256i target = targets[innerWords >> k & 1];
+        tally.low = tallyMatchesAvx2(at, m.area, target, tally.low);
+        tally.high = tallyMatchesAvx2(at + 32, m.area, target, tally.high);
+    }
+    tallyWordsAvx2(counts, m.area, innerWords & outerWords, targets[0], tally);
+}
+
+// The 8 bits of which of 8 pairs of bits has one set.
+constexpr std::uint32_t pairsWithOne(std::uint32_t bits) {
+    bits = (bits | bits >> 1) & 0x5555;
+    bits = (bits | bits >> 1) & 0x3333;
+    bits = (bits | bits >> 2) & 0x0F0F;
+    return (bits | bits >> 4) & 0x00FF;
+}
+
+// The pairs of blocks with a block of `blocks` in, where most of those
+// pairs have both in, else 0. A pair then costs less than its two blocks
+// alone; below 6 blocks the blocks alone are as fast, and the count of
+// the pairs is left out.
+inline std::uint32_t fullPairs(std::uint32_t blocks) {
+    const int count = std::popcount(blocks);
+    if (count < 6) return 0;
+    const std::uint32_t pairs = pairsWithOne(blocks);
+    return 2 * count > 3 * std::popcount(pairs) ? pairs : 0;
+}
+
+// The 16 words of the pair of blocks c, from which of the blocks are in.
+constexpr std::array<std::uint32_t, 4> pairMasks{0, 0xFF, 0xFF00, 0xFFFF};
+inline std::uint32_t pairWords(std::uint32_t blocks, unsigned c) { return pairMasks[blocks >> (2 * c) & 3]; }
+
+// The words in reach of each target, bit k for the word k of a group.
+struct GroupWords {
+    std::array<std::uint64_t, 2> inner{};
+    std::array<std::uint64_t, 2> outer{};
+};
+
+// The word bounds of the blocks in reach, 8 words a step.
+[[gnu::always_inline]] inline GroupWords
+wordsByBlocks(const MediumSide& m, std::uint32_t blocks) {
+    GroupWords in;
+    for (; blocks != 0; blocks &= blocks - 1) {
+        const auto b = static_cast<unsigned>(std::countr_zero(blocks));
+        const EightBeyond eight = eightBeyond(m.bounds, std::uint64_t{wordsPerBlock} * b);
+        in.inner[b / 8] |= std::uint64_t{clearLanes(eight.inner)} << (8 * (b % 8));
+        in.outer[b / 8] |= std::uint64_t{clearLanes(eight.outer)} << (8 * (b % 8));
+    }
+    return in;
+}
+
+// The word bounds of the pairs of blocks with a block in reach, 16 words a
+// step, 16 bits a lane: for the targets that some block reaches, and only
+// in the blocks that reach them.
+[[gnu::always_inline]] inline GroupWords
+wordsByPairs(const MediumSide& m, std::uint32_t innerBlocks, std::uint32_t outerBlocks, std::uint32_t pairs) {
+    const __m256i inner = _mm256_set1_epi16(static_cast<short>(m.bounds.inner));
+    const __m256i outer = _mm256_set1_epi16(static_cast<short>(m.bounds.outer));
+    const __m256i upSlack = _mm256_set1_epi16(static_cast<short>(m.bounds.upSlack));
+    const __m256i downSlack = _mm256_set1_epi16(static_cast<short>(m.bounds.downSlack));
+    const std::uint16_t* starts = m.starts16;
+    const std::uint16_t* ends = starts + (m.bounds.ends - m.bounds.starts);
+    GroupWords in;
+    for (; pairs != 0; pairs &= pairs - 1) {
+        const auto c = static_cast<unsigned>(std::countr_zero(pairs));
+        const std::uint16_t* s = starts + std::size_t{16} * c;
+        const std::uint16_t* e = ends + std::size_t{16} * c;
+        const __m256i upper = _mm256_sub_epi16(sixteenCounts(e + 2), sixteenCounts(s));
+        const __m256i lower = _mm256_sub_epi16(sixteenCounts(e), sixteenCounts(s + 1));
+        const unsigned shift = 16 * (c % 4);
+        if (innerBlocks != 0)
+            in.inner[c / 4] |=
+                std::uint64_t{sixteenInReach(upper, lower, inner, upSlack, downSlack) & pairWords(innerBlocks, c)}
+                << shift;
+        if (outerBlocks != 0)
+            in.outer[c / 4] |=
+                std::uint64_t{sixteenInReach(upper, lower, outer, upSlack, downSlack) & pairWords(outerBlocks, c)}
+                << shift;
+    }
+    return in;
+}
+
+[[gnu::always_inline]] inline __m256i eightWalks(const std::int32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// AVX2, the piece's walk over each block of a group, 8 blocks a compare:
+// a block's offsets lie between its first sample and the next block's,
+// within a run of two blocks, and their windows' ends within three blocks
+// from the one the first end is in, two runs of two. On a row of one mix
+// the walk over a group leaves in the sides whose targets sit near the
+// edge of its reach, where a block's leaves most of them out.
+std::uint32_t walkBlocksAvx2(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g, std::uint64_t inGroup) {
+    const WalkLimits limits = walkLimits(walk, p.area, p.inner, p.outer);
+    const __m256i innerBelow = _mm256_set1_epi32(limits.innerBelow);
+    const __m256i innerAbove = _mm256_set1_epi32(limits.innerAbove);
+    const __m256i outerBelow = _mm256_set1_epi32(limits.outerBelow);
+    const __m256i outerAbove = _mm256_set1_epi32(limits.outerAbove);
+    const std::int32_t* least = walk.least[1].data() + g / wordsPerBlock;
+    const std::int32_t* most = walk.most[1].data() + g / wordsPerBlock;
+    const std::uint64_t endsFrom = p.area / 64 / wordsPerBlock;
+    std::uint32_t in = 0;
+    for (unsigned h = 0; h < 2; ++h) {
+        const std::int32_t* l = least + std::size_t{8} * h;
+        const std::int32_t* m = most + std::size_t{8} * h;
+        const __m256i endsLeast = _mm256_min_epi32(eightWalks(l + endsFrom), eightWalks(l + endsFrom + 1));
+        const __m256i endsMost = _mm256_max_epi32(eightWalks(m + endsFrom), eightWalks(m + endsFrom + 1));
+        const __m256i lowGap = _mm256_sub_epi32(endsLeast, eightWalks(m));
+        const __m256i highGap = _mm256_sub_epi32(endsMost, eightWalks(l));
+        const __m256i innerOut =
+            _mm256_or_si256(_mm256_cmpgt_epi32(lowGap, innerBelow), _mm256_cmpgt_epi32(innerAbove, highGap));
+        const __m256i outerOut =
+            _mm256_or_si256(_mm256_cmpgt_epi32(lowGap, outerBelow), _mm256_cmpgt_epi32(outerAbove, highGap));
+        in |= clearLanes(_mm256_and_si256(innerOut, outerOut)) << (8 * h);
+    }
+    return _bzhi_u32(in, static_cast<unsigned>((inGroup + wordsPerBlock - 1) / wordsPerBlock));
+}
+
+// AVX2, a medium side over the blocks of its words that the block bounds
+// leave in reach: their word bounds gathered into masks of the words in
+// reach of each target, then the 64 offsets of each word in reach tallied
+// against its target. No word of a medium side reaches both targets: a
+// word's bounds reach a target only if their top is at most 128 above it,
+// and a medium side's targets are at least 16^2 - 8·16 + 8 = 136 apart. A
+// small side's word may, and is compared with both. Where most pairs of
+// blocks in reach have both in reach, as on a row of even mix, the bounds
+// are taken two blocks a step 16 bits a lane, else a block a step. No
+// count equals both targets, so a lane's byte gains at most 1 a word, and
+// a group has 128. Gathering first keeps the branches to one loop a mask:
+// on rows where a word or two of most blocks is in reach, a test a block
+// went the wrong way about every other block. The last word, which may
+// have fewer offsets, is counted apart.
+std::uint64_t mediumAvx2(const MediumSide& m) {
+    // At most 16 blocks, as a group holds; their reach is scanBlocksAvx2's.
+    const auto blocks = static_cast<unsigned>((m.words + wordsPerBlock - 1) / wordsPerBlock);
+    const std::uint32_t innerBlocks = _bzhi_u32(m.scanBlocks.inner, blocks) & m.walkBlocks;
+    const std::uint32_t outerBlocks = _bzhi_u32(m.scanBlocks.outer, blocks) & m.walkBlocks;
+    const std::uint32_t reaching = innerBlocks | outerBlocks;
+    if (reaching == 0) return 0;
+    const std::uint32_t pairs = fullPairs(reaching);
+    const GroupWords in = pairs != 0 ? wordsByPairs(m, innerBlocks, outerBlocks, pairs) : wordsByBlocks(m, reaching);
+    const std::uint64_t last = m.words - 1;
+    const bool innerLast = (in.inner[last / 64] >> last % 64 & 1) != 0;
+    const bool outerLast = (in.outer[last / 64] >> last % 64 & 1) != 0;
+    // The words before the last; bzhi keeps all 64 bits from an index of 64 on.
+    const auto firstHalf = static_cast<unsigned>(last);
+    const auto secondHalf = static_cast<unsigned>(last > 64 ? last - 64 : 0);
+    const std::array<std::uint64_t, 2> inner{_bzhi_u64(in.inner[0], firstHalf), _bzhi_u64(in.inner[1], secondHalf)};
+    const std::array<std::uint64_t, 2> outer{_bzhi_u64(in.outer[0], firstHalf), _bzhi_u64(in.outer[1], secondHalf)};
+    std::uint64_t found = 0;
+    if ((inner[0] | inner[1] | outer[0] | outer[1]) != 0) {
+        WordTally tally{_mm256_setzero_si256(), _mm256_setzero_si256()};
+        const unsigned char* second = m.counts + std::size_t{64} * 64;
+        // Where the blocks reach one target only, as on most rows for most
+        // sides, it is set once, and only the words in reach of it are
+        // compared: a word whose bounds reach the other target, in a block
+        // that does not, has none of its matches, and its counts may equal
+        // this target modulo 256.
+        if (innerBlocks == 0) {
+            const __m256i target = _mm256_set1_epi8(static_cast<char>(m.bounds.outer));
+            tallyWordsAvx2(m.counts, m.area, outer[0], target, tally);
+            tallyWordsAvx2(second, m.area, outer[1], target, tally);
+        } else if (outerBlocks == 0) {
+            const __m256i target = _mm256_set1_epi8(static_cast<char>(m.bounds.inner));
+            tallyWordsAvx2(m.counts, m.area, inner[0], target, tally);
+            tallyWordsAvx2(second, m.area, inner[1], target, tally);
+        } else {
+            tallyTargetsAvx2(m.counts, m, inner[0], outer[0], tally);
+            tallyTargetsAvx2(second, m, inner[1], outer[1], tally);
+        }
+        const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(tally.low, _mm256_setzero_si256()),
+                                              _mm256_sad_epu8(tally.high, _mm256_setzero_si256()));
+        const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        found = static_cast<std::uint64_t>(_mm_cvtsi128_si64(both) + _mm_extract_epi64(both, 1));
+    }
+    const unsigned char* lastCounts = m.counts + 64 * last;
+    const auto lastLength = static_cast<unsigned>(m.lastLength);
+    if (innerLast) found += wordMatchesAvx2(lastCounts, m.area, m.bounds.inner, lastLength);
+    if (outerLast) found += wordMatchesAvx2(lastCounts, m.area, m.bounds.outer, lastLength);
+    return found;
+}
+
+END_TARGET_REGION
+
+}  // namespace
