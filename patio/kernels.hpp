@@ -26,7 +26,7 @@
 // clang-tidy uses to parse the code) an attribute pushed on every function.
 #define PATIO_PRAGMA(text) _Pragma(#text)
 #if defined(__clang__)
-#define TARGET_REGION(features) \
+#define TARGET_REGION(features)                                                                                        \
     PATIO_PRAGMA(clang attribute push(__attribute__((target(features))), apply_to = function))
 #define END_TARGET_REGION _Pragma("clang attribute pop")
 #else
@@ -229,14 +229,14 @@ struct DerivedKernels {
     static std::uint64_t smallSides(const unsigned char* counts, std::size_t offsets, std::int64_t dense) {
         std::uint64_t found = 0;
         for (std::int64_t side = 3; side <= dense; ++side)
-            found += K::small(counts, offsets, static_cast<std::size_t>(side * side),
-                              static_cast<int>(innerSize(side)), static_cast<int>(outerSize(side)));
+            found += K::small(counts, offsets, static_cast<std::size_t>(side * side), static_cast<int>(innerSize(side)),
+                              static_cast<int>(outerSize(side)));
         return found;
     }
 
     // The block scan over the row's samples.
-    static std::uint64_t blockScan(const MediumPiece& p, const Blocks16& /*blocks16*/, std::uint64_t b,
-                                   BlocksInReach& /*scanned*/) {
+    static std::uint64_t
+    blockScan(const MediumPiece& p, const Blocks16& /*blocks16*/, std::uint64_t b, BlocksInReach& /*scanned*/) {
         return K::firstInReach(p.blocks, b, p.endBlock);
     }
 
@@ -257,8 +257,8 @@ struct DerivedKernels {
     }
 
     // The piece's walk over the whole group at once.
-    static std::uint32_t walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g,
-                                    std::uint64_t inGroup) {
+    static std::uint32_t
+    walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g, std::uint64_t inGroup) {
         return walkReaches(walk, p.area, p.inner, p.outer, g, g + inGroup) ? everyBlock : 0;
     }
 

@@ -238,10 +238,9 @@ slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_
         const std::uint64_t keep = (std::uint64_t{1} << left) - 1;
         const std::uint64_t entering = bitsFrom(row, scan.i + scan.area) & keep;
         const std::uint64_t leaving = bitsFrom(row, scan.i) & keep;
-        scan.count +=
-            std::max<std::int64_t>(matchesAlong<K>(entering, leaving, static_cast<std::int64_t>(left), a, b,
-                                                         std::popcount(entering), std::popcount(leaving)),
-                                   0);
+        scan.count += std::max<std::int64_t>(matchesAlong<K>(entering, leaving, static_cast<std::int64_t>(left), a, b,
+                                                             std::popcount(entering), std::popcount(leaving)),
+                                             0);
         scan.i += left;
         return;
     }

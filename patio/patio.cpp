@@ -257,8 +257,8 @@ Row readRow(Input& in, std::int64_t n) {
         if (taken < avail) break;  // whitespace ended the token
     }
     if (row.tiles < wanted)
-        fail("the row has ", decimal(static_cast<std::int64_t>(row.tiles)).text(), " tiles, fewer than n = ",
-             decimal(n).text());
+        fail("the row has ", decimal(static_cast<std::int64_t>(row.tiles)).text(),
+             " tiles, fewer than n = ", decimal(n).text());
     return finishRow(row);
 }
 
@@ -338,8 +338,7 @@ void writeVersion() {
     std::array<char, 128> text{};
     std::size_t size = 0;
     for (std::string_view part :
-         {std::string_view("patio " PROGRAM_VERSION "\nkernels: "), chosenKernels().name,
-                                  std::string_view("\n")})
+         {std::string_view("patio " PROGRAM_VERSION "\nkernels: "), chosenKernels().name, std::string_view("\n")})
         size += part.copy(text.data() + size, text.size() - size);
     writeOut({text.data(), size}, "cannot write the version");
 }

@@ -29,8 +29,8 @@ namespace {
 // of at most 65025 + 128 tiles, is the difference of two of the counts
 // modulo 2^16. Inlined into each set's count, so that it takes that set's
 // popcount.
-[[gnu::always_inline]] inline void
-wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::uint32_t* counts, std::uint16_t* counts16) {
+[[gnu::always_inline]] inline void wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size,
+                                                    std::uint32_t* counts, std::uint16_t* counts16) {
     auto x = static_cast<std::uint32_t>(prefixAt(row, from * 64).xCount);
     for (std::uint64_t k = 0; k < size; ++k) {
         counts[k] = x;
@@ -38,7 +38,6 @@ wordPrefixCounts(const Row& row, std::uint64_t from, std::uint64_t size, std::ui
         x += static_cast<std::uint32_t>(std::popcount(row.words[from + k]));
     }
 }
-
 
 // The block samples of a piece modulo 2^16, from its block `first` on, for
 // the block scans that take them 16 bits a lane (see bounds16Exact).
@@ -61,11 +60,11 @@ countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t e
         const auto area = static_cast<std::uint64_t>(side * side);
         const std::uint64_t stop = std::min(end, tiles - area + 1);
         if (stop <= from) break;
-        count += K::small(counts, stop - from, area, static_cast<int>(innerSize(side)), static_cast<int>(outerSize(side)));
+        count +=
+            K::small(counts, stop - from, area, static_cast<int>(innerSize(side)), static_cast<int>(outerSize(side)));
     }
     return count;
 }
-
 
 constexpr std::uint64_t noGroup = ~std::uint64_t{0};
 
@@ -87,7 +86,6 @@ MediumPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, s
                        (from / 64 + wordCount - 1) / wordsPerBlock + 1,
                        boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side))};
 }
-
 
 // Whether the test of `inReach` gives the same for a side when its
 // differences are taken modulo 2^16, from samples modulo 2^16: a
@@ -121,8 +119,8 @@ static_assert([] {
 // The first group from word g on with a block whose bounds reach a
 // target, or noGroup.
 template <KernelSet K>
-[[gnu::always_inline]] inline std::uint64_t nextGroup(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t from,
-                                                      std::uint64_t g, BlocksInReach& scanned) {
+[[gnu::always_inline]] inline std::uint64_t
+nextGroup(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t from, std::uint64_t g, BlocksInReach& scanned) {
     if (g >= p.wordCount) return noGroup;
     const std::uint64_t found = K::blockScan(p, blocks16, (from / 64 + g) / wordsPerBlock, scanned);
     if (found == p.endBlock) return noGroup;
@@ -155,8 +153,8 @@ template <KernelSet K>
 template <KernelSet K>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* words,
-                 const std::uint16_t* words16, const PieceWalk* pieceWalk, const Blocks16& blocks16,
-                 std::uint64_t from, std::uint64_t tiles, std::int64_t dense) {
+                 const std::uint16_t* words16, const PieceWalk* pieceWalk, const Blocks16& blocks16, std::uint64_t from,
+                 std::uint64_t tiles, std::int64_t dense) {
     // The sides past `dense` with an offset in the piece; from is below tiles.
     std::int64_t lastSide = dense;
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
@@ -194,8 +192,9 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             // Taken before the scan to the next group leaves that one's.
             const BlocksInReach scanBlocks = scanned[at];
             schedule(side, nextGroup<K>(p, blocks16, from, g + groupWords, scanned[at]));
-            const std::uint32_t walkBlocks =
-                side <= largestPieceWalkSide && pieceWalk != nullptr ? K::walkBlocks(*pieceWalk, p, g, inGroup) : everyBlock;
+            const std::uint32_t walkBlocks = side <= largestPieceWalkSide && pieceWalk != nullptr
+                                                 ? K::walkBlocks(*pieceWalk, p, g, inGroup)
+                                                 : everyBlock;
             if (walkBlocks == 0) continue;
             Bounds bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
             bounds.starts += g;
@@ -278,7 +277,7 @@ template <KernelSet K>
         const std::uint64_t moved = std::min(size, tableEnd - from);
         std::memcpy(counts, counts + pieceSize, moved);
         K::table(row, from + moved, size - moved, counts + moved,
-              static_cast<unsigned char>(prefixAt(row, from + moved).xCount));
+                 static_cast<unsigned char>(prefixAt(row, from + moved).xCount));
         tableEnd = from + size;
         const std::uint64_t filled = wordCountsFor(tiles - from);
         const std::uint64_t kept = std::min(filled, wordsEnd - from / 64);

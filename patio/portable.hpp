@@ -108,8 +108,7 @@ std::uint64_t smallPortable(const unsigned char* counts, std::size_t offsets, st
 // Portable, 8 offsets at a time; the bits are read a byte, 8 tiles, at a time. A byte of
 // bytePrefixes is at most 7, so adding the low seven bits of the count
 // before carries nothing between bytes, and its top bit is put in after.
-void tablePortable(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
-                              unsigned char start) {
+void tablePortable(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
     std::uint64_t before = start;
     for (std::size_t t = 0; t < size; t += 8) {
         const std::uint64_t at = from + t;
@@ -120,7 +119,6 @@ void tablePortable(const Row& row, std::uint64_t from, std::size_t size, unsigne
         before += static_cast<std::uint64_t>(std::popcount(bits));
     }
 }
-
 
 struct PortableKernels : DerivedKernels<PortableKernels> {
     static constexpr std::string_view name = "portable";
@@ -133,12 +131,12 @@ struct PortableKernels : DerivedKernels<PortableKernels> {
     static std::uint64_t firstInReach(const Bounds& r, std::uint64_t from, std::uint64_t to) {
         return firstInReachPortable(r, from, to);
     }
-    static std::uint64_t small(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner,
-                               int outer) {
+    static std::uint64_t
+    small(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
         return smallPortable(counts, offsets, area, inner, outer);
     }
-    static void table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
-                      unsigned char start) {
+    static void
+    table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
         tablePortable(row, from, size, counts, start);
     }
 

@@ -115,21 +115,24 @@ constexpr std::size_t largePage = std::size_t{1} << 21;
 // The block samples of a piece modulo 2^16, from its first block: a scan
 // reads up to 15 blocks past the piece's last one and the side's windows'
 // ends, and two more, as a scan of the row's samples does.
-constexpr std::size_t blockCount16 =
-    pieceSize / tilesPerBlock + static_cast<std::size_t>(largestMediumSide * largestMediumSide) / tilesPerBlock + 2 + 16;
+constexpr std::size_t blockCount16 = pieceSize / tilesPerBlock +
+                                     static_cast<std::size_t>(largestMediumSide * largestMediumSide) / tilesPerBlock +
+                                     2 + 16;
 
 // The piece's own walk is taken for the medium sides up to largestPieceWalkSide,
 // as far as their windows reach: runs of up to 31 blocks of 8 word samples.
 constexpr std::int64_t largestPieceWalkSide = 40;
 constexpr unsigned pieceWalkLevels = 5;
 constexpr std::size_t pieceWalkWords =
-    (pieceWords + largestPieceWalkSide * largestPieceWalkSide / 64 + 2 + 2 * wordsPerBlock - 1) / wordsPerBlock * wordsPerBlock;
+    (pieceWords + largestPieceWalkSide * largestPieceWalkSide / 64 + 2 + 2 * wordsPerBlock - 1) / wordsPerBlock *
+    wordsPerBlock;
 constexpr std::size_t pieceWalkBlocks = pieceWalkWords / wordsPerBlock;
 static_assert(pieceWalkWords <= pieceWords + wordPad);
 // A kernel that takes the walk a block at a time reads, for a piece's last
 // block, the runs of two blocks from it and from area / 512 and one more
 // blocks past it.
-static_assert(pieceWords / wordsPerBlock - 1 + largestPieceWalkSide * largestPieceWalkSide / 64 / wordsPerBlock + 3 <= pieceWalkBlocks);
+static_assert(pieceWords / wordsPerBlock - 1 + largestPieceWalkSide * largestPieceWalkSide / 64 / wordsPerBlock + 3 <=
+              pieceWalkBlocks);
 
 // The largest tables of a piece for a row of `tiles`, each a whole number
 // of cache lines: the byte table, and the word counts, whole and modulo

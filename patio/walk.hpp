@@ -84,7 +84,7 @@ constexpr std::size_t maxWalkNodes = [] {
 
 struct Walk {
     const WalkRange* rowWalks = nullptr;  // of w, level by level, level 0 first
-    const WalkNode* nodes = nullptr;  // the same way
+    const WalkNode* nodes = nullptr;      // the same way
     std::array<std::size_t, maxWalkLevels> levelAt{};
     unsigned levels = 0;
     std::int64_t n = 0;
@@ -151,7 +151,7 @@ Walk walkOf(const Row& row, std::int64_t n) {
                 const std::int64_t atStart = turn * static_cast<std::int64_t>(c) * childLength;
                 const std::int64_t atEnd = atStart + turn * childLength;
                 rowWalk = WalkRange{std::min(rowWalk.least, rowWalksBelow[c].least),
-                                   std::max(rowWalk.most, rowWalksBelow[c].most)};
+                                    std::max(rowWalk.most, rowWalksBelow[c].most)};
                 own = WalkRange{std::min(own.least, fan * child.own.least + std::min(atStart, atEnd)),
                                 std::max(own.most, fan * child.own.most + std::max(atStart, atEnd))};
             }
@@ -304,7 +304,7 @@ WalkLimits walkLimits(const PieceWalk& walk, std::uint64_t area, std::int64_t in
 // words a to b - 1 of a side: the offsets lie between the samples a and b,
 // their windows' ends between a + q and b + q + 1.
 bool walkReaches(const PieceWalk& walk, std::uint64_t area, std::int64_t inner, std::int64_t outer, std::uint64_t a,
-                std::uint64_t b) {
+                 std::uint64_t b) {
     const std::uint64_t q = area / 64;
     const WalkRange starts = walkOver(walk, a, b);
     const WalkRange ends = walkOver(walk, a + q, b + q + 1);

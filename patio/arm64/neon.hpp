@@ -132,8 +132,7 @@ std::uint64_t smallNeon(const unsigned char* counts, std::size_t offsets, std::s
 }
 
 // NEON, 16 offsets at a time, from the bytes of the words, as SSE2 does.
-void tableNeon(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
-                          unsigned char start) {
+void tableNeon(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
     const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
     unsigned char before = start;
     for (std::size_t t = 0; t < size; t += 16, bits += 2) {
@@ -157,12 +156,12 @@ struct NeonKernels : DerivedKernels<NeonKernels> {
     static std::uint64_t firstInReach(const Bounds& r, std::uint64_t from, std::uint64_t to) {
         return firstInReachNeon(r, from, to);
     }
-    static std::uint64_t small(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner,
-                               int outer) {
+    static std::uint64_t
+    small(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
         return smallNeon(counts, offsets, area, inner, outer);
     }
-    static void table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
-                      unsigned char start) {
+    static void
+    table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
         tableNeon(row, from, size, counts, start);
     }
 

@@ -97,8 +97,7 @@ std::uint64_t firstInReachAvx2(const Bounds& r, std::uint64_t from, std::uint64_
 }
 
 // AVX2, 32 offsets a compare.
-std::uint64_t
-smallAvx2(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
+std::uint64_t smallAvx2(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
     const __m256i a = _mm256_set1_epi8(static_cast<char>(inner));
     const __m256i b = _mm256_set1_epi8(static_cast<char>(outer));
     std::uint64_t found = 0;
@@ -118,8 +117,7 @@ smallAvx2(const unsigned char* counts, std::size_t offsets, std::size_t area, in
 // the two compares add up to the matches. Sides 3 and 4 hold at most 16
 // tiles, so one shuffle of a table of their targets' lanes looks them up.
 template <int side>
-[[gnu::always_inline]] inline __m256i
-tallySideAvx2(const unsigned char* at, __m256i start, __m256i tally) {
+[[gnu::always_inline]] inline __m256i tallySideAvx2(const unsigned char* at, __m256i start, __m256i tally) {
     constexpr auto inner = static_cast<int>(innerSize(side));
     constexpr auto outer = static_cast<int>(outerSize(side));
     const __m256i x = _mm256_sub_epi8(
@@ -143,8 +141,8 @@ tallySideAvx2(const unsigned char* at, __m256i start, __m256i tally) {
 // targets and tables stay in registers through the loop: all 13 sides' do
 // not fit in 16, and loading them at every step made the loads the bound.
 template <int first, int... k>
-[[gnu::always_inline]] inline __m256i tallyGroupAvx2(const unsigned char* at, std::size_t steps, __m256i tally,
-                                                     std::integer_sequence<int, k...> /*sides*/) {
+[[gnu::always_inline]] inline __m256i
+tallyGroupAvx2(const unsigned char* at, std::size_t steps, __m256i tally, std::integer_sequence<int, k...> /*sides*/) {
     for (std::size_t step = 0; step < steps; ++step, at += 32) {
         const __m256i start = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         ((tally = tallySideAvx2<first + k>(at, start, tally)), ...);
@@ -154,8 +152,8 @@ template <int first, int... k>
 
 template <std::int64_t first, std::int64_t last>
 [[gnu::always_inline]] inline __m256i tallySidesAvx2(const unsigned char* at, std::size_t steps, __m256i tally) {
-    return tallyGroupAvx2<static_cast<int>(first)>(at, steps, tally,
-                                                   std::make_integer_sequence<int, static_cast<int>(last - first + 1)>{});
+    return tallyGroupAvx2<static_cast<int>(first)>(
+        at, steps, tally, std::make_integer_sequence<int, static_cast<int>(last - first + 1)>{});
 }
 
 // AVX2, the small sides to `dense` over 512 offsets at a time, a group of
@@ -233,24 +231,24 @@ struct Avx2Kernels : DerivedKernels<Avx2Kernels> {
     static std::uint64_t firstInReach(const Bounds& r, std::uint64_t from, std::uint64_t to) {
         return firstInReachAvx2(r, from, to);
     }
-    static std::uint64_t small(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner,
-                               int outer) {
+    static std::uint64_t
+    small(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
         return smallAvx2(counts, offsets, area, inner, outer);
     }
     static std::uint64_t smallSides(const unsigned char* counts, std::size_t offsets, std::int64_t dense) {
         return smallSidesAvx2(counts, offsets, dense);
     }
-    static void table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
-                      unsigned char start) {
+    static void
+    table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
         tableAvx2(row, from, size, counts, start);
     }
-    static std::uint64_t blockScan(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t b,
-                                   BlocksInReach& scanned) {
+    static std::uint64_t
+    blockScan(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t b, BlocksInReach& scanned) {
         return scanBlocksAvx2(p, blocks16, b, scanned);
     }
     static std::uint64_t medium(const MediumSide& m) { return mediumAvx2(m); }
-    static std::uint32_t walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g,
-                                    std::uint64_t inGroup) {
+    static std::uint32_t
+    walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g, std::uint64_t inGroup) {
         return walkBlocksAvx2(walk, p, g, inGroup);
     }
 

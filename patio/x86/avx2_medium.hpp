@@ -21,9 +21,7 @@ namespace {
 
 TARGET_REGION(AVX2_TARGET)
 
-__m256i eightSamples(const std::uint32_t* at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
+__m256i eightSamples(const std::uint32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
 
 // Which of the eight blocks from b on the bounds of r leave each target
 // out of reach, as lanes of all ones.
@@ -34,8 +32,7 @@ struct EightBeyond {
 
 // The lanes whose counts in reach, from `least` to `most`, leave out
 // `target`.
-[[gnu::always_inline]] inline __m256i
-beyondLanes(__m256i least, __m256i most, std::uint32_t target) {
+[[gnu::always_inline]] inline __m256i beyondLanes(__m256i least, __m256i most, std::uint32_t target) {
     const __m256i t = _mm256_set1_epi32(static_cast<int>(target));
     return _mm256_or_si256(_mm256_cmpgt_epi32(least, t), _mm256_cmpgt_epi32(t, most));
 }
@@ -45,8 +42,7 @@ beyondLanes(__m256i least, __m256i most, std::uint32_t target) {
 // taken once for both targets. Both bounds are X counts, below 2^31;
 // lower is at most the area, at most 46340^2, and a slack at most two
 // groups' tiles, 2^14: no sum or difference leaves the signed lanes.
-[[gnu::always_inline]] inline EightBeyond
-eightBeyond(const Bounds& r, std::uint64_t b) {
+[[gnu::always_inline]] inline EightBeyond eightBeyond(const Bounds& r, std::uint64_t b) {
     const __m256i upper = _mm256_sub_epi32(eightSamples(r.ends + b + 2), eightSamples(r.starts + b));
     const __m256i lower = _mm256_sub_epi32(eightSamples(r.ends + b), eightSamples(r.starts + b + 1));
     const __m256i least =
@@ -63,8 +59,7 @@ eightBeyond(const Bounds& r, std::uint64_t b) {
 
 // The offsets of a word from the table at `at`: bit k is set where the
 // window at offset k holds `target` X tiles, modulo 256; 32 at a time.
-[[gnu::always_inline]] inline std::uint64_t
-halfMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
+[[gnu::always_inline]] inline std::uint64_t halfMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
     const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + area)),
                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, target)));
@@ -172,9 +167,9 @@ tallyWordsAvx2(const unsigned char* counts, std::size_t area, std::uint64_t word
 // The words of `innerWords` and `outerWords` compared with the inner and
 // the outer target. Only a small side's word may be in both (see
 // mediumAvx2); it is compared with each.
-[[gnu::always_inline]] inline void
-tallyTargetsAvx2(const unsigned char* counts, const MediumSide& m, std::uint64_t innerWords, std::uint64_t outerWords,
-                 WordTally& tally) {
+[[gnu::always_inline]] inline void tallyTargetsAvx2(const unsigned char* counts, const MediumSide& m,
+                                                    std::uint64_t innerWords, std::uint64_t outerWords,
+                                                    WordTally& tally) {
     // A plain array: as a template argument the vector type loses its
     // attributes.
     const __m256i targets[2]{_mm256_set1_epi8(static_cast<char>(m.bounds.outer)),
@@ -221,8 +216,7 @@ struct GroupWords {
 };
 
 // The word bounds of the blocks in reach, 8 words a step.
-[[gnu::always_inline]] inline GroupWords
-wordsByBlocks(const MediumSide& m, std::uint32_t blocks) {
+[[gnu::always_inline]] inline GroupWords wordsByBlocks(const MediumSide& m, std::uint32_t blocks) {
     GroupWords in;
     for (; blocks != 0; blocks &= blocks - 1) {
         const auto b = static_cast<unsigned>(std::countr_zero(blocks));

@@ -20,8 +20,7 @@ namespace {
 TARGET_REGION("avx512bw,avx512vl,avx512vbmi,avx512dq,avx512vpopcntdq,avx2,bmi,bmi2,popcnt")
 
 // AVX-512, all 64 bytes straight to masks.
-ChunkMasks
-classifyAvx512(const unsigned char* bytes) {
+ChunkMasks classifyAvx512(const unsigned char* bytes) {
     const __m512i table = _mm512_broadcast_i32x4(_mm_setr_epi8(SPACE_TABLE));
     __m512i v = _mm512_loadu_si512(bytes);
     return ChunkMasks{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('X')),
@@ -56,9 +55,8 @@ matchesAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std
 // AVX-512, eight chunks at once: their 64-bit windows from the two
 // streams, their popcounts, the distances at the start of each chunk by a
 // prefix sum of the changes, and the reach of each chunk compared at once.
-Skim
-skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
-           std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
+Skim skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
+                std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
     const __m128i eRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(enteringShift));
     const __m128i eLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - enteringShift));
     const __m512i full = _mm512_set1_epi64(64);
@@ -143,8 +141,7 @@ std::uint64_t firstInReachAvx512(const Bounds& r, std::uint64_t from, std::uint6
     return to;
 }
 // AVX-512, 64 offsets a compare.
-std::uint64_t
-smallAvx512(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
+std::uint64_t smallAvx512(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
     const __m512i a = _mm512_set1_epi8(static_cast<char>(inner));
     const __m512i b = _mm512_set1_epi8(static_cast<char>(outer));
     std::uint64_t found = 0;
@@ -159,8 +156,7 @@ smallAvx512(const unsigned char* counts, std::size_t offsets, std::size_t area, 
 
 // One small side's matches over 64 offsets, added to their lanes' bytes.
 template <int side>
-[[gnu::always_inline]] inline __m512i
-tallySide(const unsigned char* at, __m512i start, __m512i tally) {
+[[gnu::always_inline]] inline __m512i tallySide(const unsigned char* at, __m512i start, __m512i tally) {
     const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + static_cast<std::size_t>(side * side)), start);
     const __mmask64 hit = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(innerSize(side)))) |
                           _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(outerSize(side))));
@@ -183,8 +179,7 @@ constexpr std::array<char, 64> targetLanes = [] {
 }();
 
 template <int side>
-[[gnu::always_inline]] inline __m512i
-tallySideVbmi(const unsigned char* at, __m512i start, __m512i tally) {
+[[gnu::always_inline]] inline __m512i tallySideVbmi(const unsigned char* at, __m512i start, __m512i tally) {
     const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + static_cast<std::size_t>(side * side)), start);
     const __m512i low = _mm512_loadu_si512(targetLanes<side, 0>.data());
     if constexpr (side * side < 64) return _mm512_add_epi8(tally, _mm512_permutexvar_epi8(x, low));
@@ -219,9 +214,9 @@ std::uint64_t smallSidesAvx512(const unsigned char* counts, std::size_t offsets)
 // The matches of 64 words, bit k of inReach for word k, each compared with
 // the one target that its bounds reach: inner where its bit of innerReach
 // is set.
-[[gnu::always_inline]] inline std::uint64_t
-matchingWords(const unsigned char* counts, std::size_t area, std::uint64_t inReach, std::uint64_t innerReach,
-              std::uint32_t inner, std::uint32_t outer) {
+[[gnu::always_inline]] inline std::uint64_t matchingWords(const unsigned char* counts, std::size_t area,
+                                                          std::uint64_t inReach, std::uint64_t innerReach,
+                                                          std::uint32_t inner, std::uint32_t outer) {
     std::uint64_t found = 0;
     for (std::uint64_t bits = inReach; bits != 0; bits &= bits - 1) {
         const auto k = static_cast<unsigned>(std::countr_zero(bits));
@@ -288,8 +283,7 @@ std::uint64_t mediumAvx512(const MediumSide& m) {
 // byte, the word's low bytes, by a popcount in the lane (VPOPCNTDQ), to
 // which the tiles before the word are added. Their low byte is spread over
 // the lane's 8 bytes.
-void tableAvx512(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
-                          unsigned char start) {
+void tableAvx512(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
     const std::uint64_t* words = row.words + from / 64;
     const __m512i lowBytes =
         _mm512_set_epi64(0x00FFFFFFFFFFFFFF, 0x0000FFFFFFFFFFFF, 0x000000FFFFFFFFFF, 0x00000000FFFFFFFF,
@@ -323,23 +317,22 @@ struct Avx512Kernels : DerivedKernels<Avx512Kernels> {
     static std::uint64_t match(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
         return matchesAvx512(entering, leaving, a, b);
     }
-    static Skim skim(const std::uint64_t* enteringWords, std::uint64_t enteringShift,
-                     const std::uint64_t* leavingWords, std::uint64_t chunks, std::int64_t a, std::int64_t b,
-                     std::int64_t within) {
+    static Skim skim(const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
+                     std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
         return skimAvx512(enteringWords, enteringShift, leavingWords, chunks, a, b, within);
     }
     static std::uint64_t firstInReach(const Bounds& r, std::uint64_t from, std::uint64_t to) {
         return firstInReachAvx512(r, from, to);
     }
-    static std::uint64_t small(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner,
-                               int outer) {
+    static std::uint64_t
+    small(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
         return smallAvx512(counts, offsets, area, inner, outer);
     }
     static std::uint64_t smallSides(const unsigned char* counts, std::size_t offsets, std::int64_t /*dense*/) {
         return smallSidesAvx512(counts, offsets);
     }
-    static void table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
-                      unsigned char start) {
+    static void
+    table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
         tableAvx512(row, from, size, counts, start);
     }
     static std::uint64_t medium(const MediumSide& m) { return mediumAvx512(m); }

@@ -18,7 +18,7 @@ namespace {
 
 struct Features {
     bool popcount = false;
-    bool avx2 = false;  // with BMI and BMI2
+    bool avx2 = false;    // with BMI and BMI2
     bool avx512 = false;  // BW and VL
     bool vbmi = false;
     bool vpopcntdq = false;  // and DQ

@@ -111,8 +111,7 @@ std::uint64_t smallSse2(const unsigned char* counts, std::size_t offsets, std::s
 }
 
 // SSE2, 16 offsets at a time, from the bytes of the words.
-void tableSse2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
-                          unsigned char start) {
+void tableSse2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
     const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
     unsigned char before = start;
     for (std::size_t t = 0; t < size; t += 16, bits += 2) {
@@ -137,12 +136,12 @@ struct Sse2Kernels : DerivedKernels<Sse2Kernels> {
     static std::uint64_t firstInReach(const Bounds& r, std::uint64_t from, std::uint64_t to) {
         return firstInReachSse2(r, from, to);
     }
-    static std::uint64_t small(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner,
-                               int outer) {
+    static std::uint64_t
+    small(const unsigned char* counts, std::size_t offsets, std::size_t area, int inner, int outer) {
         return smallSse2(counts, offsets, area, inner, outer);
     }
-    static void table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts,
-                      unsigned char start) {
+    static void
+    table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
         tableSse2(row, from, size, counts, start);
     }
 

@@ -1,0 +1,404 @@
+// patio's kernels, one by one: every kernel of every set that this
+// processor runs against the portable set's, on random inputs and on the
+// edges, and the count's own invariants where no row through the whole
+// program can show a fault (the walk's bounds, the tables fully written).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the program defines before its headers, from the definitions the
+// programs are held to.
+struct tile {
+    std::int32_t xCount;
+    std::int32_t otherCount;
+};
+constexpr std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side - 2); }
+constexpr std::int64_t outerSize(std::int64_t side) { return 4 * side - 4; }
+[[noreturn]] void outOfMemory() { std::abort(); }
+
+}  // namespace
+
+#include "patio/portable.hpp"
+#if defined(__x86_64__) && !defined(PORTABLE_ONLY)
+#include "patio/x86/avx2.hpp"
+#include "patio/x86/avx512.hpp"
+#include "patio/x86/sse2.hpp"
+#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(PORTABLE_ONLY)
+#include "patio/arm64/neon.hpp"
+#endif
+
+namespace {
+
+using Reference = PortableKernels;
+
+std::mt19937_64& rng() {
+    static std::mt19937_64 generator(20261218);
+    return generator;
+}
+
+std::uint64_t below(std::uint64_t bound) { return rng()() % bound; }
+
+// A row of `length` tiles, X with probability p, through the portable read.
+struct OwnedRow {
+    Row row;
+    std::vector<std::uint32_t> prefix;  // X tiles before each offset, 0 .. length
+    std::int64_t n = 0;
+};
+
+OwnedRow makeRow(std::int64_t length, double p) {
+    std::bernoulli_distribution x(p);
+    std::string bytes(static_cast<std::size_t>(length), 'O');
+    for (char& c : bytes)
+        if (x(rng())) c = 'X';
+    OwnedRow owned;
+    owned.n = length;
+    RowBuilder b = startRow(length);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t at = 0; at < bytes.size(); at += readSize)
+        Reference::pack(b, data + at, std::min(readSize, bytes.size() - at));
+    owned.row = finishRow(b);
+    owned.prefix.resize(bytes.size() + 1);
+    for (std::size_t i = 0; i < bytes.size(); ++i) owned.prefix[i + 1] = owned.prefix[i] + (bytes[i] == 'X');
+    return owned;
+}
+
+// The kernel tests, once for each set that this processor runs.
+template <class K>
+class Kernels : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!K::runs()) GTEST_SKIP() << "this processor does not run the " << K::name << " kernels";
+    }
+};
+
+#if defined(__x86_64__) && !defined(PORTABLE_ONLY)
+using Sets = testing::Types<PortableKernels, Sse2Kernels, Avx2Kernels, Avx512Kernels>;
+#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(PORTABLE_ONLY)
+using Sets = testing::Types<PortableKernels, NeonKernels>;
+#else
+using Sets = testing::Types<PortableKernels>;
+#endif
+
+class SetName {
+public:
+    template <class K>
+    static std::string GetName(int /*index*/) {  // NOLINT(readability-identifier-naming): GoogleTest's name
+        std::string name(K::name);
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    }
+};
+
+TYPED_TEST_SUITE(Kernels, Sets, SetName);
+
+// Every byte value in every position, whitespace and X among them.
+TYPED_TEST(Kernels, ClassifyMatchesThePortableOne) {
+    const std::string special = std::string("X \t\n\v\f\rx\x80\xff", 11) + '\0';
+    std::array<unsigned char, 64> chunk{};
+    for (int round = 0; round < 4000; ++round) {
+        for (auto& c : chunk)
+            c = round % 2 == 0 ? static_cast<unsigned char>(below(256))
+                               : static_cast<unsigned char>(special[below(special.size())]);
+        const ChunkMasks got = TypeParam::classify(chunk.data());
+        const ChunkMasks want = Reference::classify(chunk.data());
+        ASSERT_EQ(got.x, want.x);
+        ASSERT_EQ(got.space, want.space);
+    }
+}
+
+// Random words and targets, the empty and the full word, and both targets
+// out of reach.
+TYPED_TEST(Kernels, MatchMatchesThePortableOne) {
+    const std::uint64_t edges[] = {0, ~std::uint64_t{0}, 0x5555555555555555, std::uint64_t{1} << 63, 1};
+    for (int round = 0; round < 20000; ++round) {
+        const std::uint64_t entering = round < 25 ? edges[round % 5] : rng()();
+        const std::uint64_t leaving = round < 25 ? edges[round / 5] : rng()();
+        const std::int64_t a = round % 7 == 0 ? noTarget : static_cast<std::int64_t>(below(129)) - 64;
+        const std::int64_t b = round % 5 == 0 ? noTarget : static_cast<std::int64_t>(below(129)) - 64;
+        ASSERT_EQ(TypeParam::match(entering, leaving, a, b), Reference::match(entering, leaving, a, b))
+            << entering << " " << leaving << " " << a << " " << b;
+    }
+}
+
+// A skim passes over whole chunks and counts their matches: what it
+// reports must be what the chunks it passed hold.
+TYPED_TEST(Kernels, SkimCountsTheChunksItPasses) {
+    std::vector<std::uint64_t> words(80);
+    for (int round = 0; round < 2000; ++round) {
+        for (auto& w : words) w = round % 3 == 0 ? rng()() & rng()() : rng()();
+        const std::uint64_t shift = below(64);
+        const std::uint64_t chunks = below(40);
+        std::int64_t a = static_cast<std::int64_t>(below(200)) - 100;
+        std::int64_t b = static_cast<std::int64_t>(below(200)) - 100;
+        const std::int64_t within = static_cast<std::int64_t>(below(300)) + 1;
+        const Skim skim = TypeParam::skim(words.data() + 40, shift, words.data(), chunks, a, b, within);
+        ASSERT_LE(skim.chunks, chunks);
+        std::int64_t entered = 0;
+        std::int64_t left = 0;
+        std::int64_t found = 0;
+        for (std::uint64_t c = 0; c < skim.chunks; ++c) {
+            const std::uint64_t in = joinWords(words.data() + 40 + c, shift);
+            const std::uint64_t out = words[c];
+            const std::int64_t toA = a >= -64 && a <= 64 ? a : noTarget;
+            const std::int64_t toB = b >= -64 && b <= 64 ? b : noTarget;
+            found += std::popcount(Reference::match(in, out, toA, toB));
+            const std::int64_t change = std::popcount(in) - std::popcount(out);
+            entered += std::popcount(in);
+            left += std::popcount(out);
+            a -= change;
+            b -= change;
+        }
+        ASSERT_EQ(skim.entered, entered);
+        ASSERT_EQ(skim.left, left);
+        ASSERT_EQ(skim.found, found);
+    }
+}
+
+// Samples of a random row's blocks, scanned from and to every kind of
+// edge, a scan that ends past the last offset among them.
+TYPED_TEST(Kernels, FirstInReachMatchesThePortableOne) {
+    const OwnedRow owned = makeRow(300000, 0.5);
+    const Row& row = owned.row;
+    const std::uint64_t blocks = 300000 / tilesPerBlock;
+    for (int round = 0; round < 3000; ++round) {
+        const std::int64_t side = 3 + static_cast<std::int64_t>(below(300));
+        const auto area = static_cast<std::uint64_t>(side * side);
+        if (area >= 300000) continue;
+        const Bounds bounds = boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side));
+        const std::uint64_t from = below(blocks);
+        const std::uint64_t to = std::min(from + below(80), blocks - area / tilesPerBlock);
+        ASSERT_EQ(TypeParam::firstInReach(bounds, from, to), Reference::firstInReach(bounds, from, to))
+            << side << " " << from << " " << to;
+    }
+}
+
+// A random byte table: every count of the small sides' windows, and the
+// last chunk of a piece of any length.
+TYPED_TEST(Kernels, SmallMatchesThePortableOne) {
+    std::vector<unsigned char> counts(4096 + 256);
+    for (int round = 0; round < 3000; ++round) {
+        for (auto& c : counts) c = static_cast<unsigned char>(below(round % 2 == 0 ? 256 : 20));
+        const std::int64_t side = 3 + static_cast<std::int64_t>(below(largestSmallSide - 2));
+        const std::size_t offsets = 1 + below(4096);
+        const auto area = static_cast<std::size_t>(side * side);
+        const auto inner = static_cast<int>(innerSize(side));
+        const auto outer = static_cast<int>(outerSize(side));
+        ASSERT_EQ(TypeParam::small(counts.data(), offsets, area, inner, outer),
+                  Reference::small(counts.data(), offsets, area, inner, outer))
+            << side << " " << offsets;
+    }
+}
+
+// The small sides at once, from a table of real counts, for every limit.
+TYPED_TEST(Kernels, SmallSidesMatchThePortableOnes) {
+    for (int round = 0; round < 40; ++round) {
+        std::vector<unsigned char> counts(pieceSize + 256);
+        unsigned char x = 0;
+        const double p = static_cast<double>(below(100)) / 100;
+        std::bernoulli_distribution isX(p);
+        for (auto& c : counts) {
+            c = x;
+            x = static_cast<unsigned char>(x + (isX(rng()) ? 1 : 0));
+        }
+        const std::size_t offsets = 64 * (1 + below(pieceSize / 64));
+        for (const std::int64_t dense : {4, 7, 11, 13, 15}) {
+            if (dense < TypeParam::leastMedium - 1) continue;
+            ASSERT_EQ(TypeParam::smallSides(counts.data(), offsets, dense),
+                      Reference::smallSides(counts.data(), offsets, dense))
+                << dense << " " << offsets;
+        }
+    }
+}
+
+// The byte table of a random row from any word on: every byte written, as
+// the two buffers start from different bytes, and equal to the portable
+// one's.
+TYPED_TEST(Kernels, TableWritesEveryByteAsThePortableOne) {
+    const OwnedRow owned = makeRow(200000, 0.4);
+    std::vector<unsigned char> got(8192);
+    std::vector<unsigned char> want(8192);
+    for (int round = 0; round < 300; ++round) {
+        const std::uint64_t from = 64 * below(2900);
+        const std::size_t size = 64 * (1 + below(got.size() / 64));
+        std::fill(got.begin(), got.end(), 0xAA);
+        std::fill(want.begin(), want.end(), 0x55);
+        const auto start = static_cast<unsigned char>(owned.prefix[from]);
+        TypeParam::table(owned.row, from, size, got.data(), start);
+        Reference::table(owned.row, from, size, want.data(), start);
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(size), want.begin()))
+            << from << " " << size;
+        for (std::size_t t = 0; t < size; ++t) ASSERT_EQ(got[t], static_cast<unsigned char>(owned.prefix[from + t]));
+    }
+}
+
+// One piece of a random row, with its tables, as countPieces lays them
+// out.
+struct PieceTables {
+    std::vector<unsigned char> counts;
+    std::vector<std::uint32_t> words;
+    std::vector<std::uint16_t> words16;
+    std::vector<std::uint16_t> blocks16;
+};
+
+PieceTables pieceTables(const OwnedRow& owned, std::uint64_t from) {
+    PieceTables t;
+    t.counts.resize(pieceSize + piecePad);
+    Reference::table(owned.row, from, t.counts.size(), t.counts.data(), static_cast<unsigned char>(owned.prefix[from]));
+    t.words.resize(pieceWords + wordPad);
+    t.words16.resize(pieceWords + wordPad);
+    wordPrefixCounts(owned.row, from / 64, t.words.size(), t.words.data(), t.words16.data());
+    t.blocks16.resize(blockCount16);
+    return t;
+}
+
+// The medium sides' block scan, medium kernel and the piece's walk, on the
+// groups of a piece of rows of several mixes, every side.
+TYPED_TEST(Kernels, MediumKernelsMatchThePortableOnesAndAreSound) {
+    for (const double p : {0.5, 0.1, 0.02}) {
+        const OwnedRow owned = makeRow(3 * pieceSize, p);
+        const std::uint64_t from = pieceSize;
+        PieceTables t = pieceTables(owned, from);
+        const Blocks16 blocks16 = blockCounts16(owned.row, from / tilesPerBlock, t.blocks16.data());
+        PieceWalk walk;
+        ASSERT_NE(walkOfPiece(t.words.data(), t.words.size(), walk), nullptr);
+        const auto tiles = static_cast<std::uint64_t>(owned.n);
+        for (std::int64_t side = std::max<std::int64_t>(4, TypeParam::leastMedium); side <= largestMediumSide;
+             side += 1 + static_cast<std::int64_t>(below(4))) {
+            const MediumPiece piece = mediumPiece(owned.row, side, from, tiles);
+            for (std::uint64_t g = 0; g < piece.wordCount; g += groupWords) {
+                const std::uint64_t b = (from / 64 + g) / wordsPerBlock;
+                BlocksInReach scanned;
+                BlocksInReach ignored;
+                const std::uint64_t found = TypeParam::blockScan(piece, blocks16, b, scanned);
+                ASSERT_EQ(found, Reference::blockScan(piece, blocks16, b, ignored)) << side << " " << g;
+                if (found != b || found >= piece.endBlock) continue;
+                // A set's scan that leaves the group's blocks in reach leaves
+                // exactly those its bounds reach.
+                if ((scanned.inner | scanned.outer) != 0) {
+                    for (unsigned j = 0; j < blocksPerGroup && b + j < piece.endBlock; ++j) {
+                        ASSERT_EQ((scanned.inner >> j & 1) != 0, inReach(piece.blocks, b + j, piece.blocks.inner));
+                        ASSERT_EQ((scanned.outer >> j & 1) != 0, inReach(piece.blocks, b + j, piece.blocks.outer));
+                    }
+                }
+                const std::uint64_t inGroup = std::min(groupWords, piece.wordCount - g);
+                // The walk's blocks hold every block with a match.
+                const std::uint32_t walkBlocks =
+                    side <= largestPieceWalkSide ? TypeParam::walkBlocks(walk, piece, g, inGroup) : everyBlock;
+                Bounds bounds = boundsOver(t.words.data(), 64, piece.area, piece.inner, piece.outer);
+                bounds.starts += g;
+                bounds.ends += g;
+                Bounds blocks = piece.blocks;
+                blocks.starts += b;
+                blocks.ends += b;
+                const std::uint64_t lastLength = g + inGroup == piece.wordCount ? (piece.offsets - 1) % 64 + 1 : 64;
+                std::uint64_t matches = 0;
+                for (std::uint64_t k = 0; k < 64 * (inGroup - 1) + lastLength; ++k) {
+                    const std::uint64_t i = from + 64 * g + k;
+                    const std::uint64_t x = owned.prefix[i + piece.area] - owned.prefix[i];
+                    if (x != static_cast<std::uint64_t>(piece.inner) && x != static_cast<std::uint64_t>(piece.outer))
+                        continue;
+                    ++matches;
+                    ASSERT_NE(walkBlocks >> (k / tilesPerBlock) & 1, 0U) << side << " " << g << " " << k;
+                }
+                const MediumSide m{t.counts.data() + 64 * g,
+                                   bounds,
+                                   blocks,
+                                   t.words16.data() + g,
+                                   piece.area,
+                                   inGroup,
+                                   lastLength,
+                                   walkBlocks,
+                                   scanned};
+                ASSERT_EQ(TypeParam::medium(m), matches) << side << " " << g;
+            }
+        }
+    }
+}
+
+// Every node of the row's walk bounds both walks at every offset it
+// covers, at every level, on rows whose mix changes.
+TEST(Walk, EveryNodeBoundsTheWalkAtEveryOffset) {
+    for (const double p : {0.5, 0.05}) {
+        const std::int64_t n = (std::int64_t{1} << 20) + 12345;
+        const OwnedRow owned = makeRow(n, p);
+        const Walk walk = walkOf(owned.row, n);
+        ASSERT_GE(walk.levels, 2U);
+        for (unsigned level = 0; level < walk.levels; ++level) {
+            const unsigned shift = walkShift + walkFanShift * level;
+            const std::int64_t length = std::int64_t{1} << shift;
+            for (std::uint64_t k = 0; k < walkNodes(n, level); ++k) {
+                const WalkNode& node = walk.nodes[walk.levelAt[level] + k];
+                const WalkRange& rowWalk = walk.rowWalks[walk.levelAt[level] + k];
+                const std::uint64_t first = k << shift;
+                const std::uint64_t last = std::min<std::uint64_t>(((k + 1) << shift), static_cast<std::uint64_t>(n));
+                for (std::uint64_t j = first; j <= last; ++j) {
+                    const std::int64_t c = owned.prefix[j];
+                    const auto at = static_cast<std::int64_t>(j);
+                    const std::int64_t own = length * c - node.slope * at;
+                    const std::int64_t whole = n * c - walk.x * at;
+                    ASSERT_TRUE(own >= node.own.least && own <= node.own.most) << level << " " << k << " " << j;
+                    ASSERT_TRUE(whole >= rowWalk.least && whole <= rowWalk.most) << level << " " << k << " " << j;
+                }
+            }
+        }
+    }
+}
+
+// The piece's walk: every run's least and most are those of the walk over
+// its samples, so no entry is left unwritten or wrong, and between two
+// samples the walk strays no further than the slack.
+TEST(Walk, ThePieceWalkHoldsEveryRunExactly) {
+    for (const double p : {0.5, 0.2}) {
+        const OwnedRow owned = makeRow(3 * pieceSize, p);
+        const PieceTables t = pieceTables(owned, pieceSize);
+        PieceWalk walk;
+        ASSERT_NE(walkOfPiece(t.words.data(), t.words.size(), walk), nullptr);
+        const auto d = static_cast<std::int64_t>(t.words[walkK] - t.words[0]);
+        std::vector<std::int64_t> u(pieceWalkWords);
+        for (std::size_t w = 0; w < u.size(); ++w)
+            u[w] = static_cast<std::int64_t>(t.words[w] - t.words[0]) * walkK - d * static_cast<std::int64_t>(w);
+        for (unsigned l = 0; l < pieceWalkLevels; ++l) {
+            const std::size_t run = wordsPerBlock << l;
+            for (std::size_t j = 0; j * wordsPerBlock + run <= u.size(); ++j) {
+                const auto begin = u.begin() + static_cast<std::ptrdiff_t>(j * wordsPerBlock);
+                const auto [least, most] = std::minmax_element(begin, begin + static_cast<std::ptrdiff_t>(run));
+                ASSERT_EQ(walk.least[l][j], *least) << l << " " << j;
+                ASSERT_EQ(walk.most[l][j], *most) << l << " " << j;
+            }
+        }
+        // Between the samples, tile by tile.
+        for (std::size_t w = 0; w + 1 < u.size(); ++w) {
+            for (std::uint64_t bit = 0; bit < 64; ++bit) {
+                const std::uint64_t i = pieceSize + 64 * w + bit;
+                const std::int64_t inTile =
+                    static_cast<std::int64_t>(owned.prefix[i] - owned.prefix[pieceSize]) * walkK * 64 -
+                    d * static_cast<std::int64_t>(64 * w + bit);
+                const std::int64_t lo = std::min(u[w], u[w + 1]) * 64 - 64 * walk.slack;
+                const std::int64_t hi = std::max(u[w], u[w + 1]) * 64 + 64 * walk.slack;
+                ASSERT_TRUE(inTile >= lo && inTile <= hi) << w << " " << bit;
+            }
+        }
+    }
+}
+
+// The whole count of each set on rows of several mixes, against the
+// portable set's.
+TYPED_TEST(Kernels, CountMatchesThePortableOne) {
+    for (const double p : {0.5, 0.1, 0.9, 0.02}) {
+        const OwnedRow owned = makeRow(400000 + static_cast<std::int64_t>(below(1000)), p);
+        ASSERT_EQ(TypeParam::count(owned.row, owned.n), Reference::count(owned.row, owned.n)) << p;
+    }
+}
+
+}  // namespace
