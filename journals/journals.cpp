@@ -154,21 +154,20 @@ std::size_t scanBytes(Scan& scan, const unsigned char* bytes, std::size_t size) 
     return size;
 }
 
-// Scans the token bytes that follow the reference. A run is counted where it
-// starts: at an entry that differs from the reference after one that
-// equalled it. Returns the offset of the whitespace byte that ends the
-// token, or size when the token goes on.
-using ChunkKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
+// A scan of token bytes: the bytes it took, stopping at whitespace (or, for
+// a chunk kernel, at the first chunk that holds some).
+using ScanKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
 
-template <ChunkKernel chunks>
+// Scans the token bytes that follow the reference, a chunk kernel with the
+// byte scan after it. A run is counted where it starts: at an entry that
+// differs from the reference after one that equalled it. Returns the
+// offset of the whitespace byte that ends the token, or size when the
+// token goes on.
+template <ScanKernel chunks>
 [[gnu::always_inline]] inline std::size_t scanToken(Scan& scan, const unsigned char* bytes, std::size_t size) {
     std::size_t done = chunks(scan, bytes, size);
     return done + scanBytes(scan, bytes + done, size - done);
 }
-
-// The scan for each kind of processor: a chunk kernel with the byte scan
-// after it.
-using ScanKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
 
 // The scan this processor gets, and its name for --version.
 struct Kernels {
@@ -277,7 +276,7 @@ chunksAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
 // AVX512_EXCL_STOP
 #undef SPACE_TABLE
 
-// One copy for each kind of processor: AVX-512, AVX2, SSE2 with a popcount
+// One scan for each kind of processor: AVX-512, AVX2, SSE2 with a popcount
 // instruction, and plain x86-64.
 // AVX512_EXCL_START: as chunksAvx512
 __attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t
@@ -290,11 +289,9 @@ __attribute__((target("avx2,popcnt"))) std::size_t scanAvx2(Scan& scan, const un
     return scanToken<chunksAvx2>(scan, bytes, size);
 }
 
+// The SSE2 scan compiled again with a popcount instruction; plain x86-64
+// takes scanToken<chunksSse2> itself.
 __attribute__((target("popcnt"))) std::size_t scanPopcount(Scan& scan, const unsigned char* bytes, std::size_t size) {
-    return scanToken<chunksSse2>(scan, bytes, size);
-}
-
-std::size_t scanPlain(Scan& scan, const unsigned char* bytes, std::size_t size) {
     return scanToken<chunksSse2>(scan, bytes, size);
 }
 
@@ -303,7 +300,7 @@ Kernels pickKernels() {
         return {scanAvx512, "x86-64 AVX-512"};  // AVX512_EXCL_LINE: only a processor with AVX-512 takes it
     if (__builtin_cpu_supports("avx2")) return {scanAvx2, "x86-64 AVX2"};
     if (__builtin_cpu_supports("popcnt")) return {scanPopcount, "x86-64 SSE2 with popcount"};
-    return {scanPlain, "x86-64 SSE2"};
+    return {scanToken<chunksSse2>, "x86-64 SSE2"};
 }
 
 #elif defined(KERNELS_NEON)

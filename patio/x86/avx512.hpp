@@ -1,6 +1,7 @@
 // The AVX-512 kernel set, for processors with AVX-512 BW and VL, VBMI,
 // VPOPCNTDQ and DQ (Ice Lake and Zen 4 on): 64 bytes or offsets a compare,
-// straight to masks. It takes the AVX2 set's whitespace table.
+// straight to masks. It takes the AVX2 set's whitespace table, block scan
+// and piece's walk.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 namespace {
 
 TARGET_REGION("avx512bw,avx512vl,avx512vbmi,avx512dq,avx512vpopcntdq,avx2,bmi,bmi2,popcnt")
+// VBMI_EXCL_START: only a processor with AVX-512, VBMI and VPOPCNTDQ runs this set
 
 // AVX-512, all 64 bytes straight to masks.
 ChunkMasks classifyAvx512(const unsigned char* bytes) {
@@ -335,6 +337,17 @@ struct Avx512Kernels : DerivedKernels<Avx512Kernels> {
     table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
         tableAvx512(row, from, size, counts, start);
     }
+    // The AVX2 set's block scan, 16 blocks a compare from the piece's
+    // samples modulo 2^16, and its piece's walk a block at a time, which
+    // leaves out more groups than the walk over the whole group.
+    static std::uint64_t blockScan(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t b,
+                                   BlocksInReach& scanned) {
+        return scanBlocksAvx2(p, blocks16, b, scanned);
+    }
+    static std::uint32_t walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g,
+                                    std::uint64_t inGroup) {
+        return walkBlocksAvx2(walk, p, g, inGroup);
+    }
     static std::uint64_t medium(const MediumSide& m) { return mediumAvx512(m); }
     // Every small side is counted at every offset: mediumAvx512 compares a
     // word with one target, which holds for the medium sides only.
@@ -349,6 +362,7 @@ struct Avx512Kernels : DerivedKernels<Avx512Kernels> {
     }
 };
 
+// VBMI_EXCL_STOP
 END_TARGET_REGION
 
 }  // namespace
