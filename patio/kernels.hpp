@@ -50,6 +50,24 @@ constexpr std::array<std::uint64_t, 256> bytePrefixes = [] {
     return table;
 }();
 
+// The byte table 16 offsets at a time, for the sets with 16-byte vectors:
+// put(at, low, high, before) stores at `at` the 8 bytes of `low` and then
+// the 8 of `high`, each plus `before`. No byte passes 15, so the 64-bit sum
+// carries nothing between bytes. The words' bytes are read in memory
+// order, the tiles' order on a little-endian machine, which both such sets
+// are.
+template <class Put>
+[[gnu::always_inline]] inline void
+tableBy16(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start, Put put) {
+    const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
+    unsigned char before = start;
+    for (std::size_t t = 0; t < size; t += 16, bits += 2) {
+        const auto low = static_cast<std::uint64_t>(std::popcount(bits[0]));
+        put(counts + t, bytePrefixes[bits[0]], bytePrefixes[bits[1]] + low * eachByte, before);
+        before = static_cast<unsigned char>(before + low + static_cast<unsigned>(std::popcount(bits[1])));
+    }
+}
+
 // A target no sum of 64 steps reaches: the match kernels' sums lie in -63
 // .. 63, so every lane fits in a signed byte.
 constexpr std::int64_t noTarget = 127;

@@ -95,10 +95,9 @@ std::string programName(const testing::TestParamInfo<Program>& info) { return in
 INSTANTIATE_TEST_SUITE_P(Programs, Fault, testing::ValuesIn(programs), programName);
 
 // The emulated runs cover the processors up to AVX2; the AVX-512 kernels
-// run only where this processor has AVX-512, and patio's for VBMI and
-// VPOPCNTDQ only where it has those too (a build without them runs the
-// others). A machine without them says so here rather than passing
-// silently.
+// run only where this processor has AVX-512, and patio's AVX-512 set only
+// where it has VBMI, VPOPCNTDQ and DQ too. A machine without them says so
+// here rather than passing silently.
 TEST(ProcessorPaths, NativeRunsCoverAvx512) {
     if (!emulator().empty()) GTEST_SKIP() << "emulated run";
 #if defined(PORTABLE_ONLY)
@@ -106,12 +105,10 @@ TEST(ProcessorPaths, NativeRunsCoverAvx512) {
 #elif defined(__x86_64__)
     if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl"))
         GTEST_SKIP() << "this processor has no AVX-512BW/VL and qemu emulates none: the AVX-512 kernels are not run";
-    if (!__builtin_cpu_supports("avx512vbmi"))
-        GTEST_SKIP() << "this processor has no AVX-512 VBMI and qemu emulates none: patio's VBMI kernels are not run";
-    if (!__builtin_cpu_supports("avx512vpopcntdq") || !__builtin_cpu_supports("avx512dq"))
-        GTEST_SKIP()
-            << "this processor has no AVX-512 VPOPCNTDQ and DQ and qemu emulates none: patio's VPOPCNTDQ kernel "
-               "is not run";
+    if (!__builtin_cpu_supports("avx512vbmi") || !__builtin_cpu_supports("avx512vpopcntdq") ||
+        !__builtin_cpu_supports("avx512dq"))
+        GTEST_SKIP() << "this processor has no AVX-512 VBMI, VPOPCNTDQ and DQ, and qemu emulates none: patio's "
+                        "AVX-512 set is not run";
 #else
     GTEST_SKIP() << "not an x86-64 machine: the programs have one set of kernels here";
 #endif

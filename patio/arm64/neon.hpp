@@ -131,18 +131,13 @@ std::uint64_t smallNeon(const unsigned char* counts, std::size_t offsets, std::s
     return found;
 }
 
-// NEON, 16 offsets at a time, from the bytes of the words, as SSE2 does.
+// NEON, 16 offsets at a time, from the bytes of the words.
 void tableNeon(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
-    const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
-    unsigned char before = start;
-    for (std::size_t t = 0; t < size; t += 16, bits += 2) {
-        const auto low = static_cast<std::uint64_t>(std::popcount(bits[0]));
-        // No byte passes 15, so the 64-bit sum carries nothing between bytes.
-        const uint8x16_t within = vreinterpretq_u8_u64(
-            vcombine_u64(vcreate_u64(bytePrefixes[bits[0]]), vcreate_u64(bytePrefixes[bits[1]] + low * eachByte)));
-        vst1q_u8(counts + t, vaddq_u8(within, vdupq_n_u8(before)));
-        before = static_cast<unsigned char>(before + low + static_cast<unsigned>(std::popcount(bits[1])));
-    }
+    tableBy16(row, from, size, counts, start,
+              [](unsigned char* at, std::uint64_t low, std::uint64_t high, unsigned char before) {
+                  const uint8x16_t within = vreinterpretq_u8_u64(vcombine_u64(vcreate_u64(low), vcreate_u64(high)));
+                  vst1q_u8(at, vaddq_u8(within, vdupq_n_u8(before)));
+              });
 }
 
 struct NeonKernels : DerivedKernels<NeonKernels> {

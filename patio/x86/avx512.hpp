@@ -340,12 +340,12 @@ struct Avx512Kernels : DerivedKernels<Avx512Kernels> {
     // The AVX2 set's block scan, 16 blocks a compare from the piece's
     // samples modulo 2^16, and its piece's walk a block at a time, which
     // leaves out more groups than the walk over the whole group.
-    static std::uint64_t blockScan(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t b,
-                                   BlocksInReach& scanned) {
+    static std::uint64_t
+    blockScan(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t b, BlocksInReach& scanned) {
         return scanBlocksAvx2(p, blocks16, b, scanned);
     }
-    static std::uint32_t walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g,
-                                    std::uint64_t inGroup) {
+    static std::uint32_t
+    walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g, std::uint64_t inGroup) {
         return walkBlocksAvx2(walk, p, g, inGroup);
     }
     static std::uint64_t medium(const MediumSide& m) { return mediumAvx512(m); }

@@ -112,17 +112,13 @@ std::uint64_t smallSse2(const unsigned char* counts, std::size_t offsets, std::s
 
 // SSE2, 16 offsets at a time, from the bytes of the words.
 void tableSse2(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
-    const auto* bits = reinterpret_cast<const unsigned char*>(row.words) + from / 8;
-    unsigned char before = start;
-    for (std::size_t t = 0; t < size; t += 16, bits += 2) {
-        const auto low = static_cast<std::uint64_t>(std::popcount(bits[0]));
-        // No byte passes 15, so the 64-bit sum carries nothing between bytes.
-        const __m128i within = _mm_set_epi64x(static_cast<std::int64_t>(bytePrefixes[bits[1]] + low * eachByte),
-                                              static_cast<std::int64_t>(bytePrefixes[bits[0]]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + t),
-                         _mm_add_epi8(within, _mm_set1_epi8(static_cast<char>(before))));
-        before = static_cast<unsigned char>(before + low + static_cast<unsigned>(std::popcount(bits[1])));
-    }
+    tableBy16(row, from, size, counts, start,
+              [](unsigned char* at, std::uint64_t low, std::uint64_t high, unsigned char before) {
+                  const __m128i within =
+                      _mm_set_epi64x(static_cast<std::int64_t>(high), static_cast<std::int64_t>(low));
+                  _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                                   _mm_add_epi8(within, _mm_set1_epi8(static_cast<char>(before))));
+              });
 }
 
 struct Sse2Kernels : DerivedKernels<Sse2Kernels> {
