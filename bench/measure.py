@@ -405,7 +405,7 @@ def versus(other, short):
     table(["input", "size", "rounds", f"{short} s", "this tree s", f"this / {short}"],
           ["---", "---:", "---:", "---:", "---:", "---:"])
     rows = [("patio", s, n, label, 21) for n, label in ((10**7, "n=10^7"), (10**8, "n=10^8")) for s in PATIO_SHAPES]
-    rows += [("patio", s, LARGEST_N, f"n={LARGEST_N}", 5) for s in VERSUS_LARGEST]
+    rows += [("patio", s, LARGEST_N, f"n={LARGEST_N}", 21) for s in VERSUS_LARGEST]
     rows += [("journals", s, 1000 * MB, "1000 MB", 11) for s in ("random-2", "runs-4")]
     rows += [("patio", "random-0.5", 10**4, "start, n=10^4", 201), ("journals", "random-2", 10**4, "start, 10^4 bytes", 201)]
     for program, shape, size, label, count in rows:

@@ -27,6 +27,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#include <cpuid.h>
 #elif defined(KERNELS_NEON)
 #include <arm_neon.h>
 #endif
@@ -295,12 +296,31 @@ __attribute__((target("popcnt"))) std::size_t scanPopcount(Scan& scan, const uns
     return scanToken<chunksSse2>(scan, bytes, size);
 }
 
-Kernels pickKernels() {
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+// Asked of the processor by the two cpuid leaves that decide it: in a
+// virtual machine every cpuid traps to the hypervisor, and the compiler's
+// own feature check asks every leaf it knows at each start. The vector
+// registers count only where the system saves them: XCR0 has the SSE and
+// AVX states for AVX2, and the three AVX-512 states too for AVX-512.
+__attribute__((target("xsave"))) Kernels pickKernels() {
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    const Kernels plain{scanToken<chunksSse2>, "x86-64 SSE2"};
+    const unsigned leaves = __get_cpuid_max(0, nullptr);
+    if (leaves < 1) return plain;
+    __cpuid(1, a, b, c, d);
+    if ((c & bit_POPCNT) == 0) return plain;
+    const Kernels popcount{scanPopcount, "x86-64 SSE2 with popcount"};
+    if (leaves < 7 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return popcount;
+    const auto saved = static_cast<std::uint64_t>(_xgetbv(0));
+    __cpuid_count(7, 0, a, b, c, d);
+    constexpr std::uint64_t vectorStates = 0x6;   // SSE, AVX
+    constexpr std::uint64_t avx512States = 0xE6;  // and the mask, ZMM_Hi256 and Hi16_ZMM states
+    if ((saved & vectorStates) != vectorStates || (b & bit_AVX2) == 0) return popcount;
+    if ((saved & avx512States) == avx512States && (b & bit_AVX512BW) != 0 && (b & bit_AVX512VL) != 0)
         return {scanAvx512, "x86-64 AVX-512"};  // AVX512_EXCL_LINE: only a processor with AVX-512 takes it
-    if (__builtin_cpu_supports("avx2")) return {scanAvx2, "x86-64 AVX2"};
-    if (__builtin_cpu_supports("popcnt")) return {scanPopcount, "x86-64 SSE2 with popcount"};
-    return {scanToken<chunksSse2>, "x86-64 SSE2"};
+    return {scanAvx2, "x86-64 AVX2"};
 }
 
 #elif defined(KERNELS_NEON)

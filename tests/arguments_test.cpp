@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ TEST_P(Arguments, VersionPrintsTheVersionAndTheKernels) {
     const std::string kernels = r.out.substr(first.size());
     EXPECT_TRUE(kernels.rfind("x86-64 ", 0) == 0 || kernels == "arm64 NEON\n" || kernels == "portable\n") << kernels;
     EXPECT_EQ(kernels.find('\n'), kernels.size() - 1);
+    // Each emulated x86 model gets the set made for it.
+    const char* cpu = std::getenv("RUN_CPU");
+    const std::string model = cpu != nullptr ? cpu : "";
+    if (model == "Conroe") EXPECT_EQ(kernels, "x86-64 SSE2\n");
+    if (model == "Nehalem") EXPECT_EQ(kernels, "x86-64 SSE2 with popcount\n");
+    if (model == "max") EXPECT_EQ(kernels, "x86-64 AVX2\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
 }

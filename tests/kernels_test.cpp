@@ -68,7 +68,8 @@ OwnedRow makeRow(std::int64_t length, double p) {
         Reference::pack(b, data + at, std::min(readSize, bytes.size() - at));
     owned.row = finishRow(b);
     owned.prefix.resize(bytes.size() + 1);
-    for (std::size_t i = 0; i < bytes.size(); ++i) owned.prefix[i + 1] = owned.prefix[i] + (bytes[i] == 'X');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        owned.prefix[i + 1] = owned.prefix[i] + static_cast<std::uint32_t>(bytes[i] == 'X');
     return owned;
 }
 
@@ -104,7 +105,7 @@ TYPED_TEST_SUITE(Kernels, Sets, SetName);
 
 // Every byte value in every position, whitespace and X among them.
 TYPED_TEST(Kernels, ClassifyMatchesThePortableOne) {
-    const std::string special = std::string("X \t\n\v\f\rx\x80\xff", 11) + '\0';
+    const std::string special = std::string("X \t\n\v\f\rx\x80\xff") + '\0';
     std::array<unsigned char, 64> chunk{};
     for (int round = 0; round < 4000; ++round) {
         for (auto& c : chunk)
@@ -133,6 +134,8 @@ TYPED_TEST(Kernels, MatchMatchesThePortableOne) {
 
 // A skim passes over whole chunks and counts their matches: what it
 // reports must be what the chunks it passed hold.
+// The assertion macros' hidden branches are what the complexity check counts.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TYPED_TEST(Kernels, SkimCountsTheChunksItPasses) {
     std::vector<std::uint64_t> words(80);
     for (int round = 0; round < 2000; ++round) {
@@ -262,8 +265,69 @@ PieceTables pieceTables(const OwnedRow& owned, std::uint64_t from) {
     return t;
 }
 
+// A set's scan that leaves the group's blocks in reach leaves exactly
+// those its bounds reach.
+void expectScannedBlocks(const MediumPiece& piece, std::uint64_t b, const BlocksInReach& scanned) {
+    if ((scanned.inner | scanned.outer) == 0) return;
+    for (unsigned j = 0; j < blocksPerGroup && b + j < piece.endBlock; ++j) {
+        EXPECT_EQ((scanned.inner >> j & 1) != 0, inReach(piece.blocks, b + j, piece.blocks.inner)) << j;
+        EXPECT_EQ((scanned.outer >> j & 1) != 0, inReach(piece.blocks, b + j, piece.blocks.outer)) << j;
+    }
+}
+
+// The matches of a group's offsets, counted from the prefix counts; every
+// one of them lies in a block that the piece's walk leaves in.
+std::uint64_t groupMatches(const OwnedRow& owned, const MediumPiece& piece, std::uint64_t first, std::uint64_t offsets,
+                           std::uint32_t walkBlocks) {
+    std::uint64_t matches = 0;
+    for (std::uint64_t k = 0; k < offsets; ++k) {
+        const std::uint64_t x = owned.prefix[first + k + piece.area] - owned.prefix[first + k];
+        if (x != static_cast<std::uint64_t>(piece.inner) && x != static_cast<std::uint64_t>(piece.outer)) continue;
+        ++matches;
+        EXPECT_NE(walkBlocks >> (k / tilesPerBlock) & 1, 0U) << k;
+    }
+    return matches;
+}
+
+// One side's group g of the piece from `from`, where the set's block scan
+// stops: the scan as the portable one finds it, and the medium kernel's
+// count as the prefix counts give it.
+template <class K>
+void expectMediumGroup(const OwnedRow& owned, const PieceTables& t, const Blocks16& blocks16, const PieceWalk& walk,
+                       const MediumPiece& piece, std::uint64_t from, std::uint64_t g) {
+    const std::uint64_t b = (from / 64 + g) / wordsPerBlock;
+    BlocksInReach scanned;
+    BlocksInReach ignored;
+    const std::uint64_t found = K::blockScan(piece, blocks16, b, scanned);
+    ASSERT_EQ(found, Reference::blockScan(piece, blocks16, b, ignored));
+    if (found != b || found >= piece.endBlock) return;
+    expectScannedBlocks(piece, b, scanned);
+    const std::uint64_t inGroup = std::min(groupWords, piece.wordCount - g);
+    const std::uint64_t lastLength = g + inGroup == piece.wordCount ? (piece.offsets - 1) % 64 + 1 : 64;
+    const std::uint32_t walkBlocks =
+        piece.area <= static_cast<std::uint64_t>(largestPieceWalkSide * largestPieceWalkSide)
+            ? K::walkBlocks(walk, piece, g, inGroup)
+            : everyBlock;
+    Bounds bounds = boundsOver(t.words.data(), 64, piece.area, piece.inner, piece.outer);
+    bounds.starts += g;
+    bounds.ends += g;
+    Bounds blocks = piece.blocks;
+    blocks.starts += b;
+    blocks.ends += b;
+    const MediumSide m{t.counts.data() + 64 * g,
+                       bounds,
+                       blocks,
+                       t.words16.data() + g,
+                       piece.area,
+                       inGroup,
+                       lastLength,
+                       walkBlocks,
+                       scanned};
+    EXPECT_EQ(K::medium(m), groupMatches(owned, piece, from + 64 * g, 64 * (inGroup - 1) + lastLength, walkBlocks));
+}
+
 // The medium sides' block scan, medium kernel and the piece's walk, on the
-// groups of a piece of rows of several mixes, every side.
+// groups of a piece of rows of several mixes, for most sides.
 TYPED_TEST(Kernels, MediumKernelsMatchThePortableOnesAndAreSound) {
     for (const double p : {0.5, 0.1, 0.02}) {
         const OwnedRow owned = makeRow(3 * pieceSize, p);
@@ -272,62 +336,20 @@ TYPED_TEST(Kernels, MediumKernelsMatchThePortableOnesAndAreSound) {
         const Blocks16 blocks16 = blockCounts16(owned.row, from / tilesPerBlock, t.blocks16.data());
         PieceWalk walk;
         ASSERT_NE(walkOfPiece(t.words.data(), t.words.size(), walk), nullptr);
-        const auto tiles = static_cast<std::uint64_t>(owned.n);
         for (std::int64_t side = std::max<std::int64_t>(4, TypeParam::leastMedium); side <= largestMediumSide;
              side += 1 + static_cast<std::int64_t>(below(4))) {
-            const MediumPiece piece = mediumPiece(owned.row, side, from, tiles);
-            for (std::uint64_t g = 0; g < piece.wordCount; g += groupWords) {
-                const std::uint64_t b = (from / 64 + g) / wordsPerBlock;
-                BlocksInReach scanned;
-                BlocksInReach ignored;
-                const std::uint64_t found = TypeParam::blockScan(piece, blocks16, b, scanned);
-                ASSERT_EQ(found, Reference::blockScan(piece, blocks16, b, ignored)) << side << " " << g;
-                if (found != b || found >= piece.endBlock) continue;
-                // A set's scan that leaves the group's blocks in reach leaves
-                // exactly those its bounds reach.
-                if ((scanned.inner | scanned.outer) != 0) {
-                    for (unsigned j = 0; j < blocksPerGroup && b + j < piece.endBlock; ++j) {
-                        ASSERT_EQ((scanned.inner >> j & 1) != 0, inReach(piece.blocks, b + j, piece.blocks.inner));
-                        ASSERT_EQ((scanned.outer >> j & 1) != 0, inReach(piece.blocks, b + j, piece.blocks.outer));
-                    }
-                }
-                const std::uint64_t inGroup = std::min(groupWords, piece.wordCount - g);
-                // The walk's blocks hold every block with a match.
-                const std::uint32_t walkBlocks =
-                    side <= largestPieceWalkSide ? TypeParam::walkBlocks(walk, piece, g, inGroup) : everyBlock;
-                Bounds bounds = boundsOver(t.words.data(), 64, piece.area, piece.inner, piece.outer);
-                bounds.starts += g;
-                bounds.ends += g;
-                Bounds blocks = piece.blocks;
-                blocks.starts += b;
-                blocks.ends += b;
-                const std::uint64_t lastLength = g + inGroup == piece.wordCount ? (piece.offsets - 1) % 64 + 1 : 64;
-                std::uint64_t matches = 0;
-                for (std::uint64_t k = 0; k < 64 * (inGroup - 1) + lastLength; ++k) {
-                    const std::uint64_t i = from + 64 * g + k;
-                    const std::uint64_t x = owned.prefix[i + piece.area] - owned.prefix[i];
-                    if (x != static_cast<std::uint64_t>(piece.inner) && x != static_cast<std::uint64_t>(piece.outer))
-                        continue;
-                    ++matches;
-                    ASSERT_NE(walkBlocks >> (k / tilesPerBlock) & 1, 0U) << side << " " << g << " " << k;
-                }
-                const MediumSide m{t.counts.data() + 64 * g,
-                                   bounds,
-                                   blocks,
-                                   t.words16.data() + g,
-                                   piece.area,
-                                   inGroup,
-                                   lastLength,
-                                   walkBlocks,
-                                   scanned};
-                ASSERT_EQ(TypeParam::medium(m), matches) << side << " " << g;
-            }
+            SCOPED_TRACE("p " + std::to_string(p) + " side " + std::to_string(side));
+            const MediumPiece piece = mediumPiece(owned.row, side, from, static_cast<std::uint64_t>(owned.n));
+            for (std::uint64_t g = 0; g < piece.wordCount; g += groupWords)
+                expectMediumGroup<TypeParam>(owned, t, blocks16, walk, piece, from, g);
         }
     }
 }
 
 // Every node of the row's walk bounds both walks at every offset it
 // covers, at every level, on rows whose mix changes.
+// The assertion macros' hidden branches are what the complexity check counts.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TEST(Walk, EveryNodeBoundsTheWalkAtEveryOffset) {
     for (const double p : {0.5, 0.05}) {
         const std::int64_t n = (std::int64_t{1} << 20) + 12345;
@@ -358,6 +380,8 @@ TEST(Walk, EveryNodeBoundsTheWalkAtEveryOffset) {
 // The piece's walk: every run's least and most are those of the walk over
 // its samples, so no entry is left unwritten or wrong, and between two
 // samples the walk strays no further than the slack.
+// The assertion macros' hidden branches are what the complexity check counts.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TEST(Walk, ThePieceWalkHoldsEveryRunExactly) {
     for (const double p : {0.5, 0.2}) {
         const OwnedRow owned = makeRow(3 * pieceSize, p);
