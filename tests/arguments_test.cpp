@@ -43,6 +43,17 @@ TEST_P(Arguments, HelpPrintsUsage) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// The set that each emulated x86 model gets, or empty when the programs
+// run natively.
+std::string modelKernels() {
+    const char* cpu = std::getenv("RUN_CPU");
+    const std::string model = cpu != nullptr ? cpu : "";
+    if (model == "Conroe") return "x86-64 SSE2";
+    if (model == "Nehalem") return "x86-64 SSE2 with popcount";
+    if (model == "max") return "x86-64 AVX2";
+    return "";
+}
+
 // The second line names the kernels this processor gets: one of the sets
 // the programs have, never empty.
 TEST_P(Arguments, VersionPrintsTheVersionAndTheKernels) {
@@ -53,12 +64,8 @@ TEST_P(Arguments, VersionPrintsTheVersionAndTheKernels) {
     const std::string kernels = r.out.substr(first.size());
     EXPECT_TRUE(kernels.rfind("x86-64 ", 0) == 0 || kernels == "arm64 NEON\n" || kernels == "portable\n") << kernels;
     EXPECT_EQ(kernels.find('\n'), kernels.size() - 1);
-    // Each emulated x86 model gets the set made for it.
-    const char* cpu = std::getenv("RUN_CPU");
-    const std::string model = cpu != nullptr ? cpu : "";
-    if (model == "Conroe") EXPECT_EQ(kernels, "x86-64 SSE2\n");
-    if (model == "Nehalem") EXPECT_EQ(kernels, "x86-64 SSE2 with popcount\n");
-    if (model == "max") EXPECT_EQ(kernels, "x86-64 AVX2\n");
+    const std::string model = modelKernels();
+    if (!model.empty()) EXPECT_EQ(kernels, model + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
 }
