@@ -65,9 +65,7 @@ TEST_P(Arguments, VersionPrintsTheVersionAndTheKernels) {
     EXPECT_TRUE(kernels.rfind("x86-64 ", 0) == 0 || kernels == "arm64 NEON\n" || kernels == "portable\n") << kernels;
     EXPECT_EQ(kernels.find('\n'), kernels.size() - 1);
     const std::string model = modelKernels();
-    if (!model.empty()) {
-        EXPECT_EQ(kernels, model + "\n");
-    }
+    EXPECT_TRUE(model.empty() || kernels == model + "\n") << kernels << " under " << model;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
 }
