@@ -7,13 +7,17 @@
 # no error and no warning. Given an architecture, the package must be of
 # that Debian architecture and the programs in it of that ELF machine; given
 # an emulator, the programs run in it.
-#   tests/package.sh BUILD_DIR SOURCE_DIR [DEB_ARCH [ELF_MACHINE [EMULATOR]]]
+# Given STRIPPED no, the programs keep their symbols, as every build but a
+# Release one does: they are then not checked for a symbol table, and the
+# package, which is not one to ship, is not linted.
+#   tests/package.sh BUILD_DIR SOURCE_DIR [DEB_ARCH [ELF_MACHINE [EMULATOR [STRIPPED]]]]
 set -euo pipefail
 build=$1
 source=$2
 arch=${3:-$(dpkg --print-architecture)}
 machine=${4:-}
 read -r -a emulator <<<"${5:-}"
+stripped=${6:-yes}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -72,11 +76,15 @@ for pair in usr/share/man/man1/patio.1.gz:man/patio.1 usr/share/man/man1/journal
 done
 
 # Stripped: no symbol table in either program.
-for program in patio journals; do
-  if readelf -S "$scratch/root/usr/bin/$program" | grep -q '\.symtab'; then fail "usr/bin/$program is not stripped"; fi
-done
+if [ "$stripped" = yes ]; then
+  for program in patio journals; do
+    if readelf -S "$scratch/root/usr/bin/$program" | grep -q '\.symtab'; then fail "usr/bin/$program is not stripped"; fi
+  done
+fi
 
-if command -v lintian >/dev/null; then
+if [ "$stripped" != yes ]; then
+  echo "package: a build that keeps its symbols makes no package to ship: not linted"
+elif command -v lintian >/dev/null; then
   lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
     fail "lintian: $(grep -E '^[EW]:' "$scratch/lintian.log" || cat "$scratch/lintian.log")"
 else
