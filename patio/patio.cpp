@@ -139,17 +139,18 @@ namespace {
 // ---- the choice of kernel set ------------------------------------------------
 
 // The set that this processor runs: its name, its read of a block of row
-// bytes, and its count.
+// bytes, its sampling of the row once read, and its count.
 struct KernelChoice {
     std::string_view name;
     std::size_t (*pack)(RowBuilder&, const unsigned char*, std::size_t) = nullptr;
+    Row (*finish)(RowBuilder&) = nullptr;
     std::int64_t (*count)(const Row&, std::int64_t) = nullptr;
 };
 
 template <class... Sets>
 KernelChoice firstThatRuns(PriorityList<Sets...> /*sets*/) {
     KernelChoice chosen;
-    (void)((Sets::runs() && (chosen = KernelChoice{Sets::name, Sets::pack, Sets::count}, true)) || ...);
+    (void)((Sets::runs() && (chosen = KernelChoice{Sets::name, Sets::pack, Sets::finish, Sets::count}, true)) || ...);
     return chosen;
 }
 
@@ -259,7 +260,7 @@ Row readRow(Input& in, std::int64_t n) {
     if (row.tiles < wanted)
         fail("the row has ", decimal(static_cast<std::int64_t>(row.tiles)).text(),
              " tiles, fewer than n = ", decimal(n).text());
-    return finishRow(row);
+    return kernels.finish(row);
 }
 
 // ---- the instance ----------------------------------------------------------

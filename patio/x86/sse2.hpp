@@ -145,6 +145,7 @@ struct Sse2Kernels : DerivedKernels<Sse2Kernels> {
     [[gnu::flatten]] static std::size_t pack(RowBuilder& b, const unsigned char* bytes, std::size_t size) {
         return packTiles<Sse2Kernels>(b, bytes, size);
     }
+    [[gnu::flatten]] static Row finish(RowBuilder& b) { return finishRow(b); }
     [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) {
         return countFrames<Sse2Kernels>(row, n);
     }
@@ -159,6 +160,7 @@ struct Sse2PopcountKernels : Sse2Kernels {
     [[gnu::flatten]] static std::size_t pack(RowBuilder& b, const unsigned char* bytes, std::size_t size) {
         return packTiles<Sse2Kernels>(b, bytes, size);
     }
+    [[gnu::flatten]] static Row finish(RowBuilder& b) { return finishRow(b); }
     [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) {
         return countFrames<Sse2Kernels>(row, n);
     }
