@@ -97,7 +97,8 @@ template <typename... Parts>
 
 [[noreturn]] void failWithErrno(std::string_view what, int error) { fail(what, ": ", std::strerror(error)); }
 
-void outOfMemory() { fail("out of memory"); }
+// Out of line: it is the cold end of every mapping, inlined nowhere.
+[[gnu::noinline]] void outOfMemory() { fail("out of memory"); }
 
 }  // namespace
 
