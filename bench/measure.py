@@ -65,11 +65,9 @@ def inputs(mode):
     if mode == "start":
         return [("patio", "random-0.5", 10**4), ("journals", "random-2", 10**4)]
     if mode == "versus":
-        return ([("patio", s, n) for n in (10**7, 10**8) for s in PATIO_SHAPES] +
-                [("patio", s, LARGEST_N) for s in VERSUS_LARGEST] +
-                [("journals", s, 1000 * MB) for s in ("random-2", "runs-4")] + inputs("start"))
+        return [(program, shape, size) for program, shape, size, _, _ in versus_rows()]
     if mode == "arm64":
-        return [("patio", "random-0.5", 3 * 10**6), ("patio", "random-0.5", 10**7), ("journals", "random-2", 100 * MB)]
+        return [(program, shape, size) for program, shape, size, *_ in arm64_rows("", "")]
     scale = SCALES[mode]
     wanted = inputs("start") + [("patio", "random-0.5", n) for n in (10**4, 10**5)]
     for n in (10**6, 10**7, scale.big_n, scale.largest_n):
@@ -396,6 +394,15 @@ The last full run of `bench/run`, on {today}:
 {tables}""")
 
 
+def versus_rows():
+    """The rows of versus: (program, shape, size, label, rounds)."""
+    rows = [("patio", s, n, label, 21) for n, label in ((10**7, "n=10^7"), (10**8, "n=10^8")) for s in PATIO_SHAPES]
+    rows += [("patio", s, LARGEST_N, f"n={LARGEST_N}", 21) for s in VERSUS_LARGEST]
+    rows += [("journals", s, 1000 * MB, "1000 MB", 11) for s in ("random-2", "runs-4")]
+    rows += [("patio", "random-0.5", 10**4, "start, n=10^4", 201), ("journals", "random-2", 10**4, "start, 10^4 bytes", 201)]
+    return rows
+
+
 def versus(other, short):
     """This tree's programs against those of another commit, in
     interleaved rounds: every patio shape at 10^7 and 10^8, random-0.5 and
@@ -404,11 +411,7 @@ def versus(other, short):
     print(f"### this tree against {short}, medians of interleaved rounds\n")
     table(["input", "size", "rounds", f"{short} s", "this tree s", f"this / {short}"],
           ["---", "---:", "---:", "---:", "---:", "---:"])
-    rows = [("patio", s, n, label, 21) for n, label in ((10**7, "n=10^7"), (10**8, "n=10^8")) for s in PATIO_SHAPES]
-    rows += [("patio", s, LARGEST_N, f"n={LARGEST_N}", 21) for s in VERSUS_LARGEST]
-    rows += [("journals", s, 1000 * MB, "1000 MB", 11) for s in ("random-2", "runs-4")]
-    rows += [("patio", "random-0.5", 10**4, "start, n=10^4", 201), ("journals", "random-2", 10**4, "start, 10^4 bytes", 201)]
-    for program, shape, size, label, count in rows:
+    for program, shape, size, label, count in versus_rows():
         f = need(program, shape, size)
         old, new = [str(theirs / program)], [str(ours / program)]
         same(f, old, new)
@@ -416,19 +419,24 @@ def versus(other, short):
         row(f"{program} {shape}", label, count, seconds(a), seconds(b), ratio(a, b, "%.3fx"))
 
 
+def arm64_rows(neon, portable):
+    """The rows of arm64: (program, shape, size, label, the other program,
+    what it is, rounds, ratio format)."""
+    return [("patio", "random-0.5", 3 * 10**6, "n=3*10^6", f"{neon}/patio_baseline", "baseline", 3, "%.0fx"),
+            ("patio", "random-0.5", 10**7, "n=10^7", f"{portable}/patio", "portable kernels", 15, "%.2fx"),
+            ("journals", "random-2", 100 * MB, "100 MB", f"{portable}/journals", "portable kernels", 15, "%.2fx")]
+
+
 def arm64(neon, portable):
     """The arm64 programs under qemu-aarch64, against their baseline and
     against the portable kernels. Emulated time is not arm64 time: these
     ratios only compare programs run the same way."""
     qemu = ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"]
-    rows = [("patio", "random-0.5", 3 * 10**6, "n=3*10^6", f"{neon}/patio_baseline", "baseline", 3, "%.0fx"),
-            ("patio", "random-0.5", 10**7, "n=10^7", f"{portable}/patio", "portable kernels", 15, "%.2fx"),
-            ("journals", "random-2", 100 * MB, "100 MB", f"{portable}/journals", "portable kernels", 15, "%.2fx")]
     with teed() as tables:
         print("### arm64 under qemu-aarch64, medians of interleaved rounds\n")
         table(["input", "size", "arm64 kernels s", "against", "its time s", "ratio"],
               ["---", "---:", "---:", "---", "---:", "---:"])
-        for program, shape, size, label, other, against, count, form in rows:
+        for program, shape, size, label, other, against, count, form in arm64_rows(neon, portable):
             f = need(program, shape, size)
             ours, theirs = qemu + [f"{neon}/{program}"], qemu + [other]
             same(f, ours, theirs)

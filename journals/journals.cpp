@@ -528,6 +528,12 @@ void writeCount(std::uint64_t count) {
 
 // ---- arguments -----------------------------------------------------------
 
+// The project's version, which the build gives; a build outside it has
+// none to name.
+#ifndef PROGRAM_VERSION
+#define PROGRAM_VERSION "unknown"
+#endif
+
 constexpr std::string_view usage = "Usage: journals [--help | --version] < INPUT\n"
                                    "Read one token from standard input, take its bytes at even offsets as\n"
                                    "entries, and print how many maximal runs of later entries differ from\n"

@@ -323,6 +323,12 @@ void writeCount(std::int64_t count) {
 
 // ---- arguments -----------------------------------------------------------
 
+// The project's version, which the build gives; a build outside it has
+// none to name.
+#ifndef PROGRAM_VERSION
+#define PROGRAM_VERSION "unknown"
+#endif
+
 constexpr std::string_view usage = "Usage: patio [--help | --version] < INPUT\n"
                                    "Read n and a row of tiles from standard input and print how many\n"
                                    "stretches of the first n tiles could be laid out as a square patio of\n"

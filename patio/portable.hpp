@@ -140,14 +140,7 @@ struct PortableKernels : DerivedKernels<PortableKernels> {
         tablePortable(row, from, size, counts, start);
     }
 
-    // The read and the count over this set, every call inlined.
-    [[gnu::flatten]] static std::size_t pack(RowBuilder& b, const unsigned char* bytes, std::size_t size) {
-        return packTiles<PortableKernels>(b, bytes, size);
-    }
-    [[gnu::flatten]] static Row finish(RowBuilder& b) { return finishRow(b); }
-    [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) {
-        return countFrames<PortableKernels>(row, n);
-    }
+    KERNEL_SET_ENTRY_POINTS(PortableKernels)
 };
 
 }  // namespace

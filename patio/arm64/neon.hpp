@@ -160,14 +160,7 @@ struct NeonKernels : DerivedKernels<NeonKernels> {
         tableNeon(row, from, size, counts, start);
     }
 
-    // The read and the count over this set, every call inlined.
-    [[gnu::flatten]] static std::size_t pack(RowBuilder& b, const unsigned char* bytes, std::size_t size) {
-        return packTiles<NeonKernels>(b, bytes, size);
-    }
-    [[gnu::flatten]] static Row finish(RowBuilder& b) { return finishRow(b); }
-    [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) {
-        return countFrames<NeonKernels>(row, n);
-    }
+    KERNEL_SET_ENTRY_POINTS(NeonKernels)
 };
 
 }  // namespace

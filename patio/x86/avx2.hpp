@@ -252,14 +252,7 @@ struct Avx2Kernels : DerivedKernels<Avx2Kernels> {
         return walkBlocksAvx2(walk, p, g, inGroup);
     }
 
-    // The read and the count over this set, every call inlined.
-    [[gnu::flatten]] static std::size_t pack(RowBuilder& b, const unsigned char* bytes, std::size_t size) {
-        return packTiles<Avx2Kernels>(b, bytes, size);
-    }
-    [[gnu::flatten]] static Row finish(RowBuilder& b) { return finishRow(b); }
-    [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) {
-        return countFrames<Avx2Kernels>(row, n);
-    }
+    KERNEL_SET_ENTRY_POINTS(Avx2Kernels)
 };
 
 END_TARGET_REGION

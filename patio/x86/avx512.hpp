@@ -353,14 +353,7 @@ struct Avx512Kernels : DerivedKernels<Avx512Kernels> {
     // word with one target, which holds for the medium sides only.
     static constexpr std::int64_t leastMedium = largestSmallSide + 1;
 
-    // The read and the count over this set, every call inlined.
-    [[gnu::flatten]] static std::size_t pack(RowBuilder& b, const unsigned char* bytes, std::size_t size) {
-        return packTiles<Avx512Kernels>(b, bytes, size);
-    }
-    [[gnu::flatten]] static Row finish(RowBuilder& b) { return finishRow(b); }
-    [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) {
-        return countFrames<Avx512Kernels>(row, n);
-    }
+    KERNEL_SET_ENTRY_POINTS(Avx512Kernels)
 };
 
 // VBMI_EXCL_STOP

@@ -141,14 +141,7 @@ struct Sse2Kernels : DerivedKernels<Sse2Kernels> {
         tableSse2(row, from, size, counts, start);
     }
 
-    // The read and the count over this set, every call inlined.
-    [[gnu::flatten]] static std::size_t pack(RowBuilder& b, const unsigned char* bytes, std::size_t size) {
-        return packTiles<Sse2Kernels>(b, bytes, size);
-    }
-    [[gnu::flatten]] static Row finish(RowBuilder& b) { return finishRow(b); }
-    [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) {
-        return countFrames<Sse2Kernels>(row, n);
-    }
+    KERNEL_SET_ENTRY_POINTS(Sse2Kernels)
 };
 
 // The same kernels with a popcount instruction.
@@ -157,13 +150,7 @@ struct Sse2PopcountKernels : Sse2Kernels {
     static constexpr std::string_view name = "x86-64 SSE2 with popcount";
     static bool runs() { return processorFeatures().popcount; }
 
-    [[gnu::flatten]] static std::size_t pack(RowBuilder& b, const unsigned char* bytes, std::size_t size) {
-        return packTiles<Sse2Kernels>(b, bytes, size);
-    }
-    [[gnu::flatten]] static Row finish(RowBuilder& b) { return finishRow(b); }
-    [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) {
-        return countFrames<Sse2Kernels>(row, n);
-    }
+    KERNEL_SET_ENTRY_POINTS(Sse2Kernels)
 };
 END_TARGET_REGION
 
