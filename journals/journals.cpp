@@ -18,17 +18,8 @@
 #define KERNELS_NEON
 #endif
 
-#if defined(KERNELS_X86_64)
-// GCC 12's AVX-512 header fills lanes from _mm512_undefined_epi32(), and
-// its uninitialized-use warnings then fire inside the header (GCC bug
-// 105593); they are silenced for the header's own lines only.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#include <cpuid.h>
-#elif defined(KERNELS_NEON)
+#include "../common/cpu.hpp"
+#if defined(KERNELS_NEON)
 #include <arm_neon.h>
 #endif
 #include <unistd.h>
@@ -221,6 +212,7 @@ struct Kernels {
 // a byte of another nibble, and bytes from 0x80 look up 0.
 #define SPACE_TABLE 0x20, 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0
 
+// AVX2_EXCL_START: only a processor with AVX2 runs the AVX2 kernels, and only a build that allows them
 // AVX2, 32 bytes at a time, whitespace by table lookup.
 __attribute__((target("avx2,popcnt"))) std::size_t
 chunksAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
@@ -245,6 +237,7 @@ chunksAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
     scan.lastEqual = carry != 0;
     return at;
 }
+// AVX2_EXCL_STOP
 
 // AVX512_EXCL_START: only a processor with AVX-512 runs the AVX-512 kernels
 // AVX-512, the whole chunk in one register, both tests straight to masks.
@@ -286,41 +279,40 @@ scanAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
 }
 // AVX512_EXCL_STOP
 
+// AVX2_EXCL_START: as chunksAvx2
 __attribute__((target("avx2,popcnt"))) std::size_t scanAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
     return scanToken<chunksAvx2>(scan, bytes, size);
 }
+// AVX2_EXCL_STOP
 
 // The SSE2 scan compiled again with a popcount instruction; plain x86-64
 // takes scanToken<chunksSse2> itself.
+// POPCOUNT_EXCL_START: only a processor with popcount runs it, and only a build that allows it
 __attribute__((target("popcnt"))) std::size_t scanPopcount(Scan& scan, const unsigned char* bytes, std::size_t size) {
     return scanToken<chunksSse2>(scan, bytes, size);
 }
+// POPCOUNT_EXCL_STOP
 
-// Asked of the processor by the two cpuid leaves that decide it: in a
-// virtual machine every cpuid traps to the hypervisor, and the compiler's
-// own feature check asks every leaf it knows at each start. The vector
-// registers count only where the system saves them: XCR0 has the SSE and
-// AVX states for AVX2, and the three AVX-512 states too for AVX-512.
-__attribute__((target("xsave"))) Kernels pickKernels() {
-    unsigned a = 0;
-    unsigned b = 0;
-    unsigned c = 0;
-    unsigned d = 0;
-    const Kernels plain{scanToken<chunksSse2>, "x86-64 SSE2"};
-    const unsigned leaves = __get_cpuid_max(0, nullptr);
-    if (leaves < 1) return plain;
-    __cpuid(1, a, b, c, d);
-    if ((c & bit_POPCNT) == 0) return plain;
-    const Kernels popcount{scanPopcount, "x86-64 SSE2 with popcount"};
-    if (leaves < 7 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return popcount;
-    const auto saved = static_cast<std::uint64_t>(_xgetbv(0));
-    __cpuid_count(7, 0, a, b, c, d);
-    constexpr std::uint64_t vectorStates = 0x6;   // SSE, AVX
-    constexpr std::uint64_t avx512States = 0xE6;  // and the mask, ZMM_Hi256 and Hi16_ZMM states
-    if ((saved & vectorStates) != vectorStates || (b & bit_AVX2) == 0) return popcount;
-    if ((saved & avx512States) == avx512States && (b & bit_AVX512BW) != 0 && (b & bit_AVX512VL) != 0)
+// The scans' keys, highest first, as HIGHEST_SET names them.
+constexpr std::array<std::string_view, 4> scanKeys{"avx512", "avx2", "sse2-popcount", "sse2"};
+static_assert(highestSet.empty() || std::find(scanKeys.begin(), scanKeys.end(), highestSet) != scanKeys.end(),
+              "HIGHEST_SET names no scan of this machine");
+
+// Whether the scan of `key` is at or below the cap.
+constexpr bool belowCap(std::string_view key) {
+    return highestSet.empty() ||
+           std::find(scanKeys.begin(), scanKeys.end(), key) >= std::find(scanKeys.begin(), scanKeys.end(), highestSet);
+}
+
+// The highest scan that the processor runs and the cap allows.
+Kernels pickKernels() {
+    const Features& has = processorFeatures();
+    if (has.avx512 && belowCap("avx512"))
         return {scanAvx512, "x86-64 AVX-512"};  // AVX512_EXCL_LINE: only a processor with AVX-512 takes it
-    return {scanAvx2, "x86-64 AVX2"};
+    if (has.avx2 && belowCap("avx2")) return {scanAvx2, "x86-64 AVX2"};  // AVX2_EXCL_LINE: as chunksAvx2
+    if (has.popcount && belowCap("sse2-popcount"))
+        return {scanPopcount, "x86-64 SSE2 with popcount"};  // POPCOUNT_EXCL_LINE: as scanPopcount
+    return {scanToken<chunksSse2>, "x86-64 SSE2"};
 }
 
 #elif defined(KERNELS_NEON)

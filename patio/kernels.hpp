@@ -11,10 +11,12 @@
 // does.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "row.hpp"
@@ -33,18 +35,6 @@
 #define TARGET_REGION(features) PATIO_PRAGMA(GCC push_options) PATIO_PRAGMA(GCC target(features))
 #define END_TARGET_REGION _Pragma("GCC pop_options")
 #endif
-
-// The entry points of kernel set `Set`, written inside its struct and so
-// inside its target region: the read of a block of row bytes, the row's
-// samples once it is read, and the count. Each is flatten, so that every
-// call of the generic code is inlined into it and takes the set's
-// instructions; a template defined outside the region would not.
-#define KERNEL_SET_ENTRY_POINTS(Set)                                                                                   \
-    [[gnu::flatten]] static std::size_t pack(RowBuilder& b, const unsigned char* bytes, std::size_t size) {            \
-        return packTiles<Set>(b, bytes, size);                                                                         \
-    }                                                                                                                  \
-    [[gnu::flatten]] static Row finish(RowBuilder& b) { return finishRow(b); }                                         \
-    [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) { return countFrames<Set>(row, n); }
 
 namespace {
 
@@ -84,15 +74,13 @@ tableBy16(const Row& row, std::uint64_t from, std::size_t size, unsigned char* c
 // .. 63, so every lane fits in a signed byte.
 constexpr std::int64_t noTarget = 127;
 
-// What a skim did: the chunks it passed over, the X tiles that entered and
-// left over them, the matches among them, and whether it stopped at a
-// chunk from which sliding no longer pays.
-struct Skim {
+// What a slide did: the chunks it passed over, the X tiles that entered
+// and left over them, and the matches among them.
+struct Slide {
     std::uint64_t chunks;
     std::int64_t entered;
     std::int64_t left;
     std::int64_t found;
-    bool far;
 };
 
 // The bounds of the windows of one side over blocks of some grain: for the
@@ -195,10 +183,13 @@ struct MediumSide {
 //   targets relative to the window's X count, each -64 .. 64 or noTarget.
 //   Bit k is set when the X count after k steps, the sum of entering minus
 //   leaving over the first k, equals a target.
-// - K::skim(enteringWords, shift, leavingWords, chunks, a, b, within):
-//   passes over whole chunks of 64 offsets, counting their matches, and
-//   stops before the first chunk where the nearer target is `within` or
-//   more away, or where fewer than eight are left.
+// - K::slide(enteringWords, shift, leavingWords, chunks, a, b, within):
+//   passes over whole chunks of 64 offsets, from the first up to `chunks`
+//   of them, counting their matches: the chunks entering are 64 bits of
+//   enteringWords from bit `shift` on, those leaving leavingWords, and a
+//   and b the distances from the window's X count to the targets. It
+//   stops before the first chunk after the first where the nearer target
+//   is `within` or more away.
 // - K::firstInReach(bounds, from, to): the first block from `from` on, and
 //   before `to`, with a target in reach, or `to`. It may read the samples
 //   up to 15 blocks past `to`.
@@ -229,8 +220,8 @@ concept KernelSet = requires(const unsigned char* bytes, const std::uint64_t* wo
     { K::classify(bytes) } -> std::same_as<ChunkMasks>;
     { K::match(std::uint64_t{}, std::uint64_t{}, std::int64_t{}, std::int64_t{}) } -> std::same_as<std::uint64_t>;
     {
-        K::skim(words, std::uint64_t{}, words, std::uint64_t{}, std::int64_t{}, std::int64_t{}, std::int64_t{})
-        } -> std::same_as<Skim>;
+        K::slide(words, std::uint64_t{}, words, std::uint64_t{}, std::int64_t{}, std::int64_t{}, std::int64_t{})
+        } -> std::same_as<Slide>;
     { K::firstInReach(bounds, std::uint64_t{}, std::uint64_t{}) } -> std::same_as<std::uint64_t>;
     { K::small(bytes, std::size_t{}, std::size_t{}, int{}, int{}) } -> std::same_as<std::uint64_t>;
     { K::smallSides(bytes, std::size_t{}, std::int64_t{}) } -> std::same_as<std::uint64_t>;
@@ -243,16 +234,50 @@ concept KernelSet = requires(const unsigned char* bytes, const std::uint64_t* wo
 
 // ---- the kernels a set may take by default ----------------------------------------
 
+// How many of `len` <= 64 offsets match, given the tiles entering and
+// leaving over them, `in` and `out` of them X, and the distances a and b
+// from the window's X count to the two targets. The count rises only as X
+// tiles enter and other tiles leave, and falls the other way, so a target
+// beyond that reach needs no kernel; -1 says so.
+template <KernelSet K>
+[[gnu::always_inline]] inline std::int64_t
+matchesAlong(std::uint64_t entering, std::uint64_t leaving, std::int64_t len, std::int64_t a, std::int64_t b,
+             std::int64_t in, std::int64_t out) {
+    const std::int64_t rise = std::min(in, len - out);
+    const std::int64_t fall = std::min(out, len - in);
+    // -fall <= a <= rise, as one unsigned compare of a + fall.
+    const bool reachA = static_cast<std::uint64_t>(a + fall) <= static_cast<std::uint64_t>(rise + fall);
+    const bool reachB = static_cast<std::uint64_t>(b + fall) <= static_cast<std::uint64_t>(rise + fall);
+    if (!reachA && !reachB) return -1;
+    const std::uint64_t keep = ~std::uint64_t{0} >> (64 - len);  // len is 1 to 64
+    const std::int64_t toA = noTarget + static_cast<std::int64_t>(reachA) * (a - noTarget);
+    const std::int64_t toB = noTarget + static_cast<std::int64_t>(reachB) * (b - noTarget);
+    return std::popcount(K::match(entering, leaving, toA, toB) & keep);
+}
+
 // The kernels built on a set's own: a set that derives from DerivedKernels
 // of itself takes these where it has none of its own, and each calls the
 // set's own kernels.
 template <class K>
 struct DerivedKernels {
-    // No skim: the slide steps every chunk itself.
-    static Skim skim(const std::uint64_t* /*enteringWords*/, std::uint64_t /*enteringShift*/,
-                     const std::uint64_t* /*leavingWords*/, std::uint64_t /*chunks*/, std::int64_t /*a*/,
-                     std::int64_t /*b*/, std::int64_t /*within*/) {
-        return Skim{0, 0, 0, 0, false};
+    // A chunk a step, by the match kernel where a target is in reach.
+    static Slide slide(const std::uint64_t* enteringWords, std::uint64_t enteringShift,
+                       const std::uint64_t* leavingWords, std::uint64_t chunks, std::int64_t a, std::int64_t b,
+                       std::int64_t within) {
+        Slide done{0, 0, 0, 0};
+        do {
+            const std::uint64_t entering = joinWords(enteringWords + done.chunks, enteringShift);
+            const std::uint64_t leaving = leavingWords[done.chunks];
+            const std::int64_t in = std::popcount(entering);
+            const std::int64_t out = std::popcount(leaving);
+            done.found += std::max<std::int64_t>(matchesAlong<K>(entering, leaving, 64, a, b, in, out), 0);
+            done.entered += in;
+            done.left += out;
+            a -= in - out;
+            b -= in - out;
+            ++done.chunks;
+        } while (done.chunks < chunks && std::min(std::abs(a), std::abs(b)) < within);
+        return done;
     }
 
     // The small sides one after another.

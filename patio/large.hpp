@@ -30,27 +30,6 @@ constexpr double jumpFrom = 65536;
 // nearer target closer than that, a block scan would stop at every block.
 constexpr double boundWidth = 3 * tilesPerBlock;
 
-// How many of `len` <= 64 offsets match, given the tiles entering and
-// leaving over them, `in` and `out` of them X, and the distances a and b
-// from the window's X count to the two targets. The count rises only as X
-// tiles enter and other tiles leave, and falls the other way, so a target
-// beyond that reach needs no kernel; -1 says so.
-template <KernelSet K>
-[[gnu::always_inline]] inline std::int64_t
-matchesAlong(std::uint64_t entering, std::uint64_t leaving, std::int64_t len, std::int64_t a, std::int64_t b,
-             std::int64_t in, std::int64_t out) {
-    const std::int64_t rise = std::min(in, len - out);
-    const std::int64_t fall = std::min(out, len - in);
-    // -fall <= a <= rise, as one unsigned compare of a + fall.
-    const bool reachA = static_cast<std::uint64_t>(a + fall) <= static_cast<std::uint64_t>(rise + fall);
-    const bool reachB = static_cast<std::uint64_t>(b + fall) <= static_cast<std::uint64_t>(rise + fall);
-    if (!reachA && !reachB) return -1;
-    const std::uint64_t keep = ~std::uint64_t{0} >> (64 - len);  // len is 1 to 64
-    const std::int64_t toA = noTarget + static_cast<std::int64_t>(reachA) * (a - noTarget);
-    const std::int64_t toB = noTarget + static_cast<std::int64_t>(reachB) * (b - noTarget);
-    return std::popcount(K::match(entering, leaving, toA, toB) & keep);
-}
-
 // The share of the way to where the rarer kind could close the distance
 // that a jump goes. It starts at 3/4, grows a little with every jump that
 // holds, and falls back to 3/4 at the first that fails. Where the row keeps
@@ -245,34 +224,12 @@ slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_
         return;
     }
     const std::uint64_t chunks = std::min(left, std::max<std::uint64_t>(stop - scan.i, 64)) / 64;
-    const std::uint64_t* enteringWords = row.words + (scan.i + scan.area) / 64;
-    const std::uint64_t* leavingWords = row.words + scan.i / 64;
-    const std::uint64_t enteringShift = (scan.i + scan.area) % 64;
-    const Skim skimmed = K::skim(enteringWords, enteringShift, leavingWords, chunks, a, b, slideWithin);
-    std::uint64_t c = skimmed.chunks;
-    std::int64_t entered = skimmed.entered;
-    std::int64_t leftX = skimmed.left;
-    std::int64_t count = skimmed.found;
-    a -= entered - leftX;
-    b -= entered - leftX;
-    // The chunks the skim left, always at least one.
-    for (bool done = skimmed.far && c > 0; !done && c < chunks;) {
-        const std::uint64_t entering = joinWords(enteringWords + c, enteringShift);
-        const std::uint64_t leaving = leavingWords[c];
-        const std::int64_t in = std::popcount(entering);
-        const std::int64_t out = std::popcount(leaving);
-        count += std::max<std::int64_t>(matchesAlong<K>(entering, leaving, 64, a, b, in, out), 0);
-        entered += in;
-        leftX += out;
-        a -= in - out;
-        b -= in - out;
-        ++c;
-        done = std::min(std::abs(a), std::abs(b)) >= slideWithin;
-    }
-    scan.count += count;
-    scan.xStart = static_cast<std::int32_t>(scan.xStart + leftX);
-    scan.xEnd = static_cast<std::int32_t>(scan.xEnd + entered);
-    scan.i += 64 * c;
+    const Slide slid = K::slide(row.words + (scan.i + scan.area) / 64, (scan.i + scan.area) % 64,
+                                row.words + scan.i / 64, chunks, a, b, slideWithin);
+    scan.count += slid.found;
+    scan.xStart = static_cast<std::int32_t>(scan.xStart + slid.left);
+    scan.xEnd = static_cast<std::int32_t>(scan.xEnd + slid.entered);
+    scan.i += 64 * slid.chunks;
 }
 
 // The first block from `from` on, and before `to`, with a target in reach,

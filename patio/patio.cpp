@@ -9,7 +9,7 @@
 // written as one decimal line.
 //
 // The run: read n, then the row straight into bits; count it with the
-// kernel set that this processor runs best (count.hpp: the walk, the small
+// kernel set that this processor runs best (sets.hpp; count.hpp: the walk, the small
 // and medium sides a piece at a time, the large sides a band at a time);
 // write the count.
 
@@ -102,38 +102,10 @@ template <typename... Parts>
 
 }  // namespace
 
-#include "count.hpp"
 #include "pieces.hpp"
 #include "row.hpp"
+#include "sets.hpp"
 #include "sizes.hpp"
-
-namespace {
-template <class... Sets>
-struct PriorityList {};
-}  // namespace
-
-// The kernel sets of this machine, in priority order: the first that the
-// processor runs is taken. x86-64 chooses at run time; arm64 has NEON,
-// which every ARMv8-A processor runs; every other machine, and
-// PORTABLE_ONLY on any, the portable set.
-#if defined(__x86_64__) && !defined(PORTABLE_ONLY)
-#include "x86/avx2.hpp"
-#include "x86/avx512.hpp"
-#include "x86/sse2.hpp"
-namespace {
-using KernelSets = PriorityList<Avx512Kernels, Avx2Kernels, Sse2PopcountKernels, Sse2Kernels>;
-}  // namespace
-#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(PORTABLE_ONLY)
-#include "arm64/neon.hpp"
-namespace {
-using KernelSets = PriorityList<NeonKernels>;
-}  // namespace
-#else
-#include "portable.hpp"
-namespace {
-using KernelSets = PriorityList<PortableKernels>;
-}  // namespace
-#endif
 
 namespace {
 
@@ -151,7 +123,7 @@ struct KernelChoice {
 template <class... Sets>
 KernelChoice firstThatRuns(PriorityList<Sets...> /*sets*/) {
     KernelChoice chosen;
-    (void)((Sets::runs() && (chosen = KernelChoice{Sets::name, Sets::pack, Sets::finish, Sets::count}, true)) || ...);
+    (void)((takes<Sets>() && (chosen = KernelChoice{Sets::name, Sets::pack, Sets::finish, Sets::count}, true)) || ...);
     return chosen;
 }
 

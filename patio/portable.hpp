@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "count.hpp"
+#include "entry_points.hpp"
 #include "kernels.hpp"
 #include "row.hpp"
 
@@ -122,6 +122,7 @@ void tablePortable(const Row& row, std::uint64_t from, std::size_t size, unsigne
 
 struct PortableKernels : DerivedKernels<PortableKernels> {
     static constexpr std::string_view name = "portable";
+    static constexpr std::string_view key = "portable";
     static bool runs() { return true; }
 
     static ChunkMasks classify(const unsigned char* bytes) { return classifyPortable(bytes); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,15 +44,45 @@ TEST_P(Arguments, HelpPrintsUsage) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
-// The set that each emulated x86 model gets, or empty when the programs
-// run natively.
-std::string modelKernels() {
+#ifndef HIGHEST_SET
+#define HIGHEST_SET ""
+#endif
+
+// The x86-64 sets by the keys that HIGHEST_SET takes, lowest first, and
+// the name that --version gives, or its start: patio's AVX-512 set names
+// more than journals'.
+struct X86Set {
+    std::string key;
+    std::string name;
+};
+const X86Set x86Sets[] = {{"sse2", "x86-64 SSE2\n"},
+                          {"sse2-popcount", "x86-64 SSE2 with popcount\n"},
+                          {"avx2", "x86-64 AVX2\n"},
+                          {"avx512", "x86-64 AVX-512"}};
+constexpr std::size_t noSet = 4;
+
+std::size_t rankOfKey(const std::string& key) {
+    for (std::size_t k = 0; k < noSet; ++k)
+        if (x86Sets[k].key == key) return k;
+    return noSet;
+}
+
+std::size_t rankOfKernels(const std::string& kernels) {
+    for (std::size_t k = noSet; k-- > 0;)
+        if (kernels.rfind(x86Sets[k].name, 0) == 0) return k;
+    return noSet;
+}
+
+// The set that each emulated x86 model gets, lowered to the build's cap,
+// or noSet when the programs run natively.
+std::size_t modelRank() {
     const char* cpu = std::getenv("RUN_CPU");
     const std::string model = cpu != nullptr ? cpu : "";
-    if (model == "Conroe") return "x86-64 SSE2";
-    if (model == "Nehalem") return "x86-64 SSE2 with popcount";
-    if (model == "max") return "x86-64 AVX2";
-    return "";
+    const std::size_t cap = rankOfKey(HIGHEST_SET);
+    if (model == "Conroe") return std::min<std::size_t>(0, cap);
+    if (model == "Nehalem") return std::min<std::size_t>(1, cap);
+    if (model == "max") return std::min<std::size_t>(2, cap);
+    return noSet;
 }
 
 // The second line names the kernels this processor gets: one of the sets
@@ -64,8 +95,11 @@ TEST_P(Arguments, VersionPrintsTheVersionAndTheKernels) {
     const std::string kernels = r.out.substr(first.size());
     EXPECT_TRUE(kernels.rfind("x86-64 ", 0) == 0 || kernels == "arm64 NEON\n" || kernels == "portable\n") << kernels;
     EXPECT_EQ(kernels.find('\n'), kernels.size() - 1);
-    const std::string model = modelKernels();
-    EXPECT_TRUE(model.empty() || kernels == model + "\n") << kernels << " under " << model;
+    const std::size_t model = modelRank();
+    EXPECT_TRUE(model == noSet || rankOfKernels(kernels) == model) << kernels << " under " << std::getenv("RUN_CPU");
+    // A capped build takes no set above its cap.
+    const std::size_t cap = rankOfKey(HIGHEST_SET);
+    EXPECT_TRUE(cap == noSet || rankOfKernels(kernels) <= cap) << kernels << " capped at " << HIGHEST_SET;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
 }

@@ -103,6 +103,9 @@ TEST(ProcessorPaths, NativeRunsCoverAvx512) {
 #if defined(PORTABLE_ONLY)
     GTEST_SKIP() << "the programs are built with the portable kernels only";
 #elif defined(__x86_64__)
+#ifdef HIGHEST_SET
+    if (std::string(HIGHEST_SET) != "avx512") GTEST_SKIP() << "the build takes no set above " HIGHEST_SET;
+#endif
     if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl"))
         GTEST_SKIP() << "this processor has no AVX-512BW/VL and qemu emulates none: the AVX-512 kernels are not run";
     if (!__builtin_cpu_supports("avx512vbmi") || !__builtin_cpu_supports("avx512vpopcntdq") ||

@@ -10,8 +10,10 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -29,13 +31,7 @@ constexpr std::int64_t outerSize(std::int64_t side) { return 4 * side - 4; }
 }  // namespace
 
 #include "patio/portable.hpp"
-#if defined(__x86_64__) && !defined(PORTABLE_ONLY)
-#include "patio/x86/avx2.hpp"
-#include "patio/x86/avx512.hpp"
-#include "patio/x86/sse2.hpp"
-#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(PORTABLE_ONLY)
-#include "patio/arm64/neon.hpp"
-#endif
+#include "patio/sets.hpp"
 
 namespace {
 
@@ -55,11 +51,11 @@ struct OwnedRow {
     std::int64_t n = 0;
 };
 
-OwnedRow makeRow(std::int64_t length, double p) {
-    std::bernoulli_distribution x(p);
-    std::string bytes(static_cast<std::size_t>(length), 'O');
-    for (char& c : bytes)
-        if (x(rng())) c = 'X';
+// A row of these tiles, through the portable read; longer than a short
+// row, whose static room every such row would share.
+OwnedRow rowOf(const std::string& bytes) {
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    EXPECT_GT(length, shortRowTiles);
     OwnedRow owned;
     owned.n = length;
     RowBuilder b = startRow(length);
@@ -73,22 +69,70 @@ OwnedRow makeRow(std::int64_t length, double p) {
     return owned;
 }
 
+// `length` tiles, X with probability p, appended to `bytes`.
+void appendTiles(std::string& bytes, std::size_t length, double p) {
+    std::bernoulli_distribution x(p);
+    for (std::size_t k = 0; k < length; ++k) bytes += x(rng()) ? 'X' : 'O';
+}
+
+OwnedRow makeRow(std::int64_t length, double p) {
+    std::string bytes;
+    appendTiles(bytes, static_cast<std::size_t>(length), p);
+    return rowOf(bytes);
+}
+
+// A row whose mix rises and falls from stretch to stretch, by large steps
+// and small ones, each stretch a block to a few level-0 nodes long: so it
+// turns within nodes and from node to node, at every level.
+//
+// It starts with a level-0 node of one kind, `first` (X or not), and the
+// other seven nodes of its parent far from that kind: the first node's
+// walk is then of one value, with no slack, and every other node of the
+// parent turns the other way from the parent's mix. Near the offset 0 of
+// the terms in i, a wrong turn in the parent's bounds has nothing to hide
+// behind there.
+OwnedRow makeTurningRow(std::int64_t length, bool first) {
+    const std::size_t node = std::size_t{1} << walkShift;
+    std::string bytes(node, first ? 'X' : 'O');
+    double p = 0.1;
+    for (std::size_t k = 1; k < (std::size_t{1} << walkFanShift); ++k) {
+        p = std::clamp(p + (below(2) == 0 ? 0.03 : -0.03), 0.05, 0.14);
+        appendTiles(bytes, node, first ? p : 1 - p);
+    }
+    p = 0.5;
+    while (bytes.size() < static_cast<std::size_t>(length)) {
+        const std::size_t stretch = tilesPerBlock << below(10);
+        const double step = below(2) == 0 ? 0.05 : 0.5 + static_cast<double>(below(40)) / 100;
+        p = below(2) == 0 ? p + step : p - step;
+        p = p < 0 ? -p : p > 1 ? 2 - p : p;
+        appendTiles(bytes, std::min(stretch, static_cast<std::size_t>(length) - bytes.size()), p);
+    }
+    return rowOf(bytes);
+}
+
 // The kernel tests, once for each set that this processor runs.
 template <class K>
 class Kernels : public testing::Test {
 protected:
     void SetUp() override {
+        if (std::is_same_v<K, Reference>) return;
+        if (!belowCap<K>(KernelSets{})) GTEST_SKIP() << "the build takes no set above " << highestSet;
         if (!K::runs()) GTEST_SKIP() << "this processor does not run the " << K::name << " kernels";
     }
 };
 
-#if defined(__x86_64__) && !defined(PORTABLE_ONLY)
-using Sets = testing::Types<PortableKernels, Sse2Kernels, Avx2Kernels, Avx512Kernels>;
-#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(PORTABLE_ONLY)
-using Sets = testing::Types<PortableKernels, NeonKernels>;
-#else
-using Sets = testing::Types<PortableKernels>;
-#endif
+// The machine's sets and the reference, once.
+template <class List>
+struct WithReference;
+template <class... Listed>
+struct WithReference<PriorityList<Listed...>> {
+    using type = testing::Types<Reference, Listed...>;
+};
+template <>
+struct WithReference<PriorityList<Reference>> {
+    using type = testing::Types<Reference>;
+};
+using Sets = WithReference<KernelSets>::type;
 
 class SetName {
 public:
@@ -132,25 +176,26 @@ TYPED_TEST(Kernels, MatchMatchesThePortableOne) {
     }
 }
 
-// A skim passes over whole chunks and counts their matches: what it
-// reports must be what the chunks it passed hold.
+// A slide passes over whole chunks and counts their matches: it stops
+// exactly where a chunk at a time would, and reports what the chunks it
+// passed hold.
 // The assertion macros' hidden branches are what the complexity check counts.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
-TYPED_TEST(Kernels, SkimCountsTheChunksItPasses) {
+TYPED_TEST(Kernels, SlideStopsAndCountsAsAChunkAtATime) {
     std::vector<std::uint64_t> words(80);
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         for (auto& w : words) w = round % 3 == 0 ? rng()() & rng()() : rng()();
         const std::uint64_t shift = below(64);
-        const std::uint64_t chunks = below(40);
+        const std::uint64_t chunks = 1 + below(39);
         std::int64_t a = static_cast<std::int64_t>(below(200)) - 100;
         std::int64_t b = static_cast<std::int64_t>(below(200)) - 100;
         const std::int64_t within = static_cast<std::int64_t>(below(300)) + 1;
-        const Skim skim = TypeParam::skim(words.data() + 40, shift, words.data(), chunks, a, b, within);
-        ASSERT_LE(skim.chunks, chunks);
+        const Slide slid = TypeParam::slide(words.data() + 40, shift, words.data(), chunks, a, b, within);
+        std::uint64_t c = 0;
         std::int64_t entered = 0;
         std::int64_t left = 0;
         std::int64_t found = 0;
-        for (std::uint64_t c = 0; c < skim.chunks; ++c) {
+        do {
             const std::uint64_t in = joinWords(words.data() + 40 + c, shift);
             const std::uint64_t out = words[c];
             const std::int64_t toA = a >= -64 && a <= 64 ? a : noTarget;
@@ -161,10 +206,12 @@ TYPED_TEST(Kernels, SkimCountsTheChunksItPasses) {
             left += std::popcount(out);
             a -= change;
             b -= change;
-        }
-        ASSERT_EQ(skim.entered, entered);
-        ASSERT_EQ(skim.left, left);
-        ASSERT_EQ(skim.found, found);
+            ++c;
+        } while (c < chunks && std::min(std::abs(a), std::abs(b)) < within);
+        ASSERT_EQ(slid.chunks, c) << round;
+        ASSERT_EQ(slid.entered, entered);
+        ASSERT_EQ(slid.left, left);
+        ASSERT_EQ(slid.found, found);
     }
 }
 
@@ -346,20 +393,43 @@ TYPED_TEST(Kernels, MediumKernelsMatchThePortableOnesAndAreSound) {
     }
 }
 
+// The least and the most of a walk over the row's samples from block
+// `first` to `last`, both in: the walk at every sample, from the prefix
+// counts, with `at(C, j)` the walk of count C at offset j.
+template <class At>
+WalkRange walkOverSamples(const OwnedRow& owned, std::uint64_t first, std::uint64_t last, At at) {
+    WalkRange range{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+    for (std::uint64_t b = first; b <= last; ++b) {
+        const std::uint64_t j = b * tilesPerBlock;
+        const std::int64_t w = at(std::int64_t{owned.prefix[std::min(j, static_cast<std::uint64_t>(owned.n))]},
+                                  static_cast<std::int64_t>(j));
+        range = WalkRange{std::min(range.least, w), std::max(range.most, w)};
+    }
+    return range;
+}
+
 // Every node of the row's walk bounds both walks at every offset it
-// covers, at every level, on rows whose mix changes.
+// covers, at every level, on rows whose mix turns within and between the
+// nodes. And the row's walk is as narrow as its samples allow: its least
+// and most are those of the samples that its nodes cover, widened by the
+// stray between two samples, 512 times the rarer kind's share of the row;
+// a level-0 node's own walk the same by its own slope.
 // The assertion macros' hidden branches are what the complexity check counts.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TEST(Walk, EveryNodeBoundsTheWalkAtEveryOffset) {
-    for (const double p : {0.5, 0.05}) {
-        const std::int64_t n = (std::int64_t{1} << 20) + 12345;
-        const OwnedRow owned = makeRow(n, p);
+    for (int round = 0; round < 4; ++round) {
+        const std::int64_t n = (std::int64_t{1} << 20) + 12345 + static_cast<std::int64_t>(below(1 << 20));
+        const OwnedRow owned = makeTurningRow(n, round % 2 == 0);
         const Walk walk = walkOf(owned.row, n);
-        ASSERT_GE(walk.levels, 2U);
+        ASSERT_GE(walk.levels, 3U);
+        const std::uint64_t blocksPerNode = (std::uint64_t{1} << walkShift) / tilesPerBlock;
+        const std::int64_t rowSlack = std::int64_t{tilesPerBlock} * std::min(walk.x, n - walk.x);
         for (unsigned level = 0; level < walk.levels; ++level) {
             const unsigned shift = walkShift + walkFanShift * level;
             const std::int64_t length = std::int64_t{1} << shift;
             for (std::uint64_t k = 0; k < walkNodes(n, level); ++k) {
+                SCOPED_TRACE("round " + std::to_string(round) + " level " + std::to_string(level) + " node " +
+                             std::to_string(k));
                 const WalkNode& node = walk.nodes[walk.levelAt[level] + k];
                 const WalkRange& rowWalk = walk.rowWalks[walk.levelAt[level] + k];
                 const std::uint64_t first = k << shift;
@@ -369,9 +439,26 @@ TEST(Walk, EveryNodeBoundsTheWalkAtEveryOffset) {
                     const auto at = static_cast<std::int64_t>(j);
                     const std::int64_t own = length * c - node.slope * at;
                     const std::int64_t whole = n * c - walk.x * at;
-                    ASSERT_TRUE(own >= node.own.least && own <= node.own.most) << level << " " << k << " " << j;
-                    ASSERT_TRUE(whole >= rowWalk.least && whole <= rowWalk.most) << level << " " << k << " " << j;
+                    ASSERT_TRUE(own >= node.own.least && own <= node.own.most) << j;
+                    ASSERT_TRUE(whole >= rowWalk.least && whole <= rowWalk.most) << j;
                 }
+                ASSERT_TRUE(node.slope >= 0 && node.slope <= length);
+                // The level-0 nodes' samples that this node's cover.
+                const std::uint64_t firstBlock = first / tilesPerBlock;
+                const std::uint64_t lastBlock = std::min<std::uint64_t>(
+                    std::min<std::uint64_t>((k + 1) << (walkFanShift * level), walkNodes(n, 0)) * blocksPerNode,
+                    owned.row.blocks);
+                const WalkRange samples = walkOverSamples(
+                    owned, firstBlock, lastBlock, [&](std::int64_t c, std::int64_t j) { return n * c - walk.x * j; });
+                EXPECT_EQ(rowWalk.least, samples.least - rowSlack);
+                EXPECT_EQ(rowWalk.most, samples.most + rowSlack);
+                if (level > 0) continue;
+                const std::int64_t slack = std::int64_t{tilesPerBlock} * std::min(node.slope, length - node.slope);
+                const WalkRange own =
+                    walkOverSamples(owned, firstBlock, lastBlock,
+                                    [&](std::int64_t c, std::int64_t j) { return length * c - node.slope * j; });
+                EXPECT_EQ(node.own.least, own.least - slack);
+                EXPECT_EQ(node.own.most, own.most + slack);
             }
         }
     }

@@ -594,6 +594,28 @@ TEST(PatioDifferentialLong, RowsEndingAtPieceEdges) {
     }
 }
 
+// The largest side fits a row only when n is at least its square: rows of
+// n = s^2 tiles for large sides s, and of one tile more and one fewer,
+// whose last window of the largest side holds either target.
+TEST(PatioDifferentialLong, TheLargestSidesLastWindow) {
+    std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 13);
+    for (const std::int64_t s : {256, 257, 300, 512}) {
+        for (const std::int64_t past : {-1, 0, 1}) {
+            for (const bool inner : {true, false}) {
+                const std::int64_t n = s * s + past;
+                const std::int64_t side = past < 0 ? s - 1 : s;
+                const std::int64_t target = inner ? (side - 2) * (side - 2) : 4 * side - 4;
+                std::string row = randomRow(rng, static_cast<std::size_t>(n - side * side), 0.5);
+                std::string last(static_cast<std::size_t>(side * side), 'O');
+                std::fill_n(last.begin(), target, 'X');
+                std::shuffle(last.begin(), last.end(), rng);
+                row += last;
+                ASSERT_NO_FATAL_FAILURE(expectPrefixCount(row, n)) << "side " << side << " inner " << inner;
+            }
+        }
+    }
+}
+
 // The X counts are sampled every 512 tiles, and whole blocks of offsets are
 // passed over by what the samples bound. Those bounds are met exactly where
 // blocks are of one kind, or change kind once: rows made of such blocks.

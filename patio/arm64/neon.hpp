@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../count.hpp"
+#include "../entry_points.hpp"
 #include "../kernels.hpp"
 #include "../row.hpp"
 
@@ -142,6 +142,7 @@ void tableNeon(const Row& row, std::uint64_t from, std::size_t size, unsigned ch
 
 struct NeonKernels : DerivedKernels<NeonKernels> {
     static constexpr std::string_view name = "arm64 NEON";
+    static constexpr std::string_view key = "neon";
     static bool runs() { return true; }
 
     static ChunkMasks classify(const unsigned char* bytes) { return classifyNeon(bytes); }

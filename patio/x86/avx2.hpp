@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "../count.hpp"
+#include "../entry_points.hpp"
 #include "../kernels.hpp"
 #include "../row.hpp"
 #include "avx2_medium.hpp"
@@ -18,6 +18,7 @@
 namespace {
 
 TARGET_REGION(AVX2_TARGET)
+// AVX2_EXCL_START: only a processor with AVX2, BMI and BMI2 runs this set, and only a build that allows it
 
 // A byte is whitespace when the table entry for its low nibble is the byte
 // itself: space is the only whitespace byte with nibble 0, and tab to
@@ -222,7 +223,8 @@ void tableAvx2(const Row& row, std::uint64_t from, std::size_t size, unsigned ch
 
 struct Avx2Kernels : DerivedKernels<Avx2Kernels> {
     static constexpr std::string_view name = "x86-64 AVX2";
-    static bool runs() { return processorFeatures().avx2; }
+    static constexpr std::string_view key = "avx2";
+    static bool runs() { return runsAvx2(processorFeatures()); }
 
     static ChunkMasks classify(const unsigned char* bytes) { return classifyAvx2(bytes); }
     static std::uint64_t match(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
@@ -255,6 +257,7 @@ struct Avx2Kernels : DerivedKernels<Avx2Kernels> {
     KERNEL_SET_ENTRY_POINTS(Avx2Kernels)
 };
 
+// AVX2_EXCL_STOP
 END_TARGET_REGION
 
 }  // namespace

@@ -14,12 +14,10 @@
 #include "../walk.hpp"
 #include "features.hpp"
 
-// The AVX2 set's target: AVX2 with BMI and BMI2, and popcount.
-#define AVX2_TARGET "avx2,bmi,bmi2,popcnt"
-
 namespace {
 
 TARGET_REGION(AVX2_TARGET)
+// AVX2_EXCL_START: only a processor with AVX2, BMI and BMI2 runs this set, and only a build that allows it
 
 __m256i eightSamples(const std::uint32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
 
@@ -358,6 +356,7 @@ std::uint64_t mediumAvx2(const MediumSide& m) {
     return found;
 }
 
+// AVX2_EXCL_STOP
 END_TARGET_REGION
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "../count.hpp"
+#include "../entry_points.hpp"
 #include "../kernels.hpp"
 #include "../row.hpp"
 #include "avx2.hpp"
@@ -18,7 +18,7 @@
 
 namespace {
 
-TARGET_REGION("avx512bw,avx512vl,avx512vbmi,avx512dq,avx512vpopcntdq,avx2,bmi,bmi2,popcnt")
+TARGET_REGION(AVX512_TARGET)
 // VBMI_EXCL_START: only a processor with AVX-512, VBMI and VPOPCNTDQ runs this set
 
 // AVX-512, all 64 bytes straight to masks.
@@ -57,8 +57,11 @@ matchesAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std
 // AVX-512, eight chunks at once: their 64-bit windows from the two
 // streams, their popcounts, the distances at the start of each chunk by a
 // prefix sum of the changes, and the reach of each chunk compared at once.
-Skim skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
-                std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
+// It passes over whole groups of eight, and stops before the first chunk
+// where the nearer target is `within` or more away, the first one too, or
+// where fewer than eight are left.
+Slide skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
+                 std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
     const __m128i eRight = _mm_cvtsi64_si128(static_cast<std::int64_t>(enteringShift));
     const __m128i eLeft = _mm_cvtsi64_si128(static_cast<std::int64_t>(64 - enteringShift));
     const __m512i full = _mm512_set1_epi64(64);
@@ -113,7 +116,7 @@ Skim skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift,
             entered = _mm512_mask_add_epi64(entered, pass, entered, in);
             leftX = _mm512_mask_add_epi64(leftX, pass, leftX, out);
             c += static_cast<std::uint64_t>(std::popcount(unsigned{pass}));
-            return Skim{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found, true};
+            return Slide{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found};
         }
         entered = _mm512_add_epi64(entered, in);
         leftX = _mm512_add_epi64(leftX, out);
@@ -121,7 +124,7 @@ Skim skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift,
         da = _mm512_sub_epi64(da, total);
         db = _mm512_sub_epi64(db, total);
     }
-    return Skim{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found, false};
+    return Slide{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found};
 }
 #undef LANES_UP
 // AVX-512, sixteen blocks a step.
@@ -310,18 +313,24 @@ void tableAvx512(const Row& row, std::uint64_t from, std::size_t size, unsigned 
 
 struct Avx512Kernels : DerivedKernels<Avx512Kernels> {
     static constexpr std::string_view name = "x86-64 AVX-512 with VBMI and VPOPCNTDQ";
-    static bool runs() {
-        const Features& has = processorFeatures();
-        return has.avx512 && has.vbmi && has.vpopcntdq;
-    }
+    static constexpr std::string_view key = "avx512";
+    static bool runs() { return runsAvx512(processorFeatures()); }
 
     static ChunkMasks classify(const unsigned char* bytes) { return classifyAvx512(bytes); }
     static std::uint64_t match(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
         return matchesAvx512(entering, leaving, a, b);
     }
-    static Skim skim(const std::uint64_t* enteringWords, std::uint64_t enteringShift, const std::uint64_t* leavingWords,
-                     std::uint64_t chunks, std::int64_t a, std::int64_t b, std::int64_t within) {
-        return skimAvx512(enteringWords, enteringShift, leavingWords, chunks, a, b, within);
+    // Groups of eight chunks by the skim, and what it leaves a chunk a step.
+    static Slide slide(const std::uint64_t* enteringWords, std::uint64_t enteringShift,
+                       const std::uint64_t* leavingWords, std::uint64_t chunks, std::int64_t a, std::int64_t b,
+                       std::int64_t within) {
+        const Slide s = skimAvx512(enteringWords, enteringShift, leavingWords, chunks, a, b, within);
+        const std::int64_t change = s.entered - s.left;
+        if (s.chunks == chunks || (s.chunks > 0 && std::min(std::abs(a - change), std::abs(b - change)) >= within))
+            return s;
+        const Slide rest = DerivedKernels::slide(enteringWords + s.chunks, enteringShift, leavingWords + s.chunks,
+                                                 chunks - s.chunks, a - change, b - change, within);
+        return Slide{s.chunks + rest.chunks, s.entered + rest.entered, s.left + rest.left, s.found + rest.found};
     }
     static std::uint64_t firstInReach(const Bounds& r, std::uint64_t from, std::uint64_t to) {
         return firstInReachAvx512(r, from, to);

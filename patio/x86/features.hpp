@@ -1,73 +1,21 @@
-// What this x86-64 processor has, of what the kernel sets need, and the
-// intrinsics, which every x86-64 kernel header takes from here.
+// What each x86-64 kernel set needs of the processor: the compiler's target
+// features of its region, and the bits of the processor check
+// (common/cpu.hpp, which also brings the intrinsics) that say it runs.
 #pragma once
 
-#include <cpuid.h>
-// GCC 12's AVX-512 header fills lanes from _mm512_undefined_epi32(), and
-// its uninitialized-use warnings then fire inside the header (GCC bug
-// 105593); they are silenced for the header's own lines only.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "../../common/cpu.hpp"
 
-#include <cstdint>
+// The targets, as string literals for the target regions (kernels.hpp).
+#define POPCOUNT_TARGET "popcnt"
+#define AVX2_TARGET "avx2,bmi,bmi2,popcnt"
+#define AVX512_TARGET "avx512bw,avx512vl,avx512vbmi,avx512dq,avx512vpopcntdq,avx2,bmi,bmi2,popcnt"
 
 namespace {
 
-struct Features {
-    bool popcount = false;
-    bool avx2 = false;    // with BMI and BMI2
-    bool avx512 = false;  // BW and VL
-    bool vbmi = false;
-    bool vpopcntdq = false;  // and DQ
-};
-
-// Asked of the processor by the cpuid leaves that decide it: in a virtual
-// machine every cpuid traps to the hypervisor, and the compiler's own
-// feature check asks every leaf it knows at each start. The vector
-// registers count only where the system saves them: XCR0 has the SSE and
-// AVX states for AVX2, and the three AVX-512 states too for AVX-512.
-__attribute__((target("xsave"))) Features askProcessor() {
-    unsigned a = 0;
-    unsigned b = 0;
-    unsigned c = 0;
-    unsigned d = 0;
-    Features has;
-    const unsigned leaves = __get_cpuid_max(0, nullptr);
-    if (leaves < 1) return has;
-    __cpuid(1, a, b, c, d);
-    has.popcount = (c & bit_POPCNT) != 0;
-    if (!has.popcount || leaves < 7 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return has;
-    const auto saved = static_cast<std::uint64_t>(_xgetbv(0));
-    __cpuid_count(7, 0, a, b, c, d);
-    constexpr std::uint64_t vectorStates = 0x6;   // SSE, AVX
-    constexpr std::uint64_t avx512States = 0xE6;  // and the mask, ZMM_Hi256 and Hi16_ZMM states
-    has.avx2 =
-        (saved & vectorStates) == vectorStates && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
-    has.avx512 =
-        has.avx2 && (saved & avx512States) == avx512States && (b & bit_AVX512BW) != 0 && (b & bit_AVX512VL) != 0;
-    has.vbmi = has.avx512 && (c & bit_AVX512VBMI) != 0;
-    has.vpopcntdq = has.avx512 && (c & bit_AVX512VPOPCNTDQ) != 0 && (b & bit_AVX512DQ) != 0;
-    return has;
-}
-
-// Asked at the first call. The program has one thread, so a flag does what
-// a guarded static would, without the runtime's guard, whose failure path
-// would link in the exception support and its heap at every start. The
-// flag starts set, so that it lies among the program's data, which the
-// start maps, not in a page of zeros that the first read would map and the
-// first write map again.
-struct AskedFeatures {
-    bool pending = true;
-    Features features;
-};
-
-const Features& processorFeatures() {
-    static AskedFeatures asked;
-    if (asked.pending) asked = AskedFeatures{false, askProcessor()};
-    return asked.features;
+inline bool runsPopcount(const Features& has) { return has.popcount; }
+inline bool runsAvx2(const Features& has) { return has.avx2 && has.bmi; }
+inline bool runsAvx512(const Features& has) {
+    return runsAvx2(has) && has.avx512 && has.vbmi && has.vpopcntdq && has.dq;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../count.hpp"
+#include "../entry_points.hpp"
 #include "../kernels.hpp"
 #include "../row.hpp"
 #include "features.hpp"
@@ -123,6 +123,7 @@ void tableSse2(const Row& row, std::uint64_t from, std::size_t size, unsigned ch
 
 struct Sse2Kernels : DerivedKernels<Sse2Kernels> {
     static constexpr std::string_view name = "x86-64 SSE2";
+    static constexpr std::string_view key = "sse2";
     static bool runs() { return true; }
 
     static ChunkMasks classify(const unsigned char* bytes) { return classifySse2(bytes); }
@@ -145,13 +146,16 @@ struct Sse2Kernels : DerivedKernels<Sse2Kernels> {
 };
 
 // The same kernels with a popcount instruction.
-TARGET_REGION("popcnt")
+TARGET_REGION(POPCOUNT_TARGET)
+// POPCOUNT_EXCL_START: only a processor with popcount runs this set, and only a build that allows it
 struct Sse2PopcountKernels : Sse2Kernels {
     static constexpr std::string_view name = "x86-64 SSE2 with popcount";
-    static bool runs() { return processorFeatures().popcount; }
+    static constexpr std::string_view key = "sse2-popcount";
+    static bool runs() { return runsPopcount(processorFeatures()); }
 
     KERNEL_SET_ENTRY_POINTS(Sse2Kernels)
 };
+// POPCOUNT_EXCL_STOP
 END_TARGET_REGION
 
 }  // namespace
