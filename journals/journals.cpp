@@ -146,24 +146,13 @@ std::size_t scanBytes(Scan& scan, const unsigned char* bytes, std::size_t size) 
     return size;
 }
 
-// A scan of token bytes: the bytes it took, stopping at whitespace (or, for
-// a chunk kernel, at the first chunk that holds some).
-using ScanKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
+// A chunk kernel: the bytes it took, whole chunks up to the first that
+// holds whitespace.
+using ChunkKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
 
-// Scans the token bytes that follow the reference, a chunk kernel with the
-// byte scan after it. A run is counted where it starts: at an entry that
-// differs from the reference after one that equalled it. Returns the
-// offset of the whitespace byte that ends the token, or size when the
-// token goes on.
-template <ScanKernel chunks>
-[[gnu::always_inline]] inline std::size_t scanToken(Scan& scan, const unsigned char* bytes, std::size_t size) {
-    std::size_t done = chunks(scan, bytes, size);
-    return done + scanBytes(scan, bytes + done, size - done);
-}
-
-// The scan this processor gets, and its name for --version.
+// The chunk kernel this processor gets, and its name for --version.
 struct Kernels {
-    ScanKernel scan;
+    ChunkKernel chunks;
     std::string_view name;
 };
 
@@ -270,26 +259,10 @@ chunksAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
 // AVX512_EXCL_STOP
 #undef SPACE_TABLE
 
-// One scan for each kind of processor: AVX-512, AVX2, SSE2 with a popcount
-// instruction, and plain x86-64.
-// AVX512_EXCL_START: as chunksAvx512
-__attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t
-scanAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
-    return scanToken<chunksAvx512>(scan, bytes, size);
-}
-// AVX512_EXCL_STOP
-
-// AVX2_EXCL_START: as chunksAvx2
-__attribute__((target("avx2,popcnt"))) std::size_t scanAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
-    return scanToken<chunksAvx2>(scan, bytes, size);
-}
-// AVX2_EXCL_STOP
-
-// The SSE2 scan compiled again with a popcount instruction; plain x86-64
-// takes scanToken<chunksSse2> itself.
+// The SSE2 kernel compiled again with a popcount instruction.
 // POPCOUNT_EXCL_START: only a processor with popcount runs it, and only a build that allows it
-__attribute__((target("popcnt"))) std::size_t scanPopcount(Scan& scan, const unsigned char* bytes, std::size_t size) {
-    return scanToken<chunksSse2>(scan, bytes, size);
+__attribute__((target("popcnt"))) std::size_t chunksPopcount(Scan& scan, const unsigned char* bytes, std::size_t size) {
+    return chunksSse2(scan, bytes, size);
 }
 // POPCOUNT_EXCL_STOP
 
@@ -308,11 +281,11 @@ constexpr bool belowCap(std::string_view key) {
 Kernels pickKernels() {
     const Features& has = processorFeatures();
     if (has.avx512 && belowCap("avx512"))
-        return {scanAvx512, "x86-64 AVX-512"};  // AVX512_EXCL_LINE: only a processor with AVX-512 takes it
-    if (has.avx2 && belowCap("avx2")) return {scanAvx2, "x86-64 AVX2"};  // AVX2_EXCL_LINE: as chunksAvx2
+        return {chunksAvx512, "x86-64 AVX-512"};  // AVX512_EXCL_LINE: only a processor with AVX-512 takes it
+    if (has.avx2 && belowCap("avx2")) return {chunksAvx2, "x86-64 AVX2"};  // AVX2_EXCL_LINE: as chunksAvx2
     if (has.popcount && belowCap("sse2-popcount"))
-        return {scanPopcount, "x86-64 SSE2 with popcount"};  // POPCOUNT_EXCL_LINE: as scanPopcount
-    return {scanToken<chunksSse2>, "x86-64 SSE2"};
+        return {chunksPopcount, "x86-64 SSE2 with popcount"};  // POPCOUNT_EXCL_LINE: as chunksPopcount
+    return {chunksSse2, "x86-64 SSE2"};
 }
 
 #elif defined(KERNELS_NEON)
@@ -346,7 +319,7 @@ Kernels pickKernels() {
 // NEON, 16 bytes at a time. A start is -1 in its lane; the four vectors'
 // starts, taken from a byte tally, add at most four a chunk to each byte,
 // which is emptied into the count before 64 chunks could overflow it.
-[[gnu::always_inline]] inline std::size_t chunksNeon(Scan& scan, const unsigned char* bytes, std::size_t size) {
+std::size_t chunksNeon(Scan& scan, const unsigned char* bytes, std::size_t size) {
     const uint8x16_t reference = vdupq_n_u8(scan.reference);
     const uint8x16_t entries = vreinterpretq_u8_u16(vdupq_n_u16(scan.odd ? 0xFF00 : 0x00FF));
     // Lanes 14 and 15 hold the two bytes before the chunk, of which the
@@ -382,7 +355,7 @@ Kernels pickKernels() {
     return at;
 }
 
-Kernels pickKernels() { return {scanToken<chunksNeon>, "arm64 NEON"}; }
+Kernels pickKernels() { return {chunksNeon, "arm64 NEON"}; }
 
 #else
 
@@ -447,7 +420,7 @@ std::size_t chunksPortable(Scan& scan, const unsigned char* bytes, std::size_t s
     return at;
 }
 
-Kernels pickKernels() { return {scanToken<chunksPortable>, "portable"}; }
+Kernels pickKernels() { return {chunksPortable, "portable"}; }
 
 #endif
 
@@ -458,7 +431,7 @@ Kernels pickKernels() { return {scanToken<chunksPortable>, "portable"}; }
 struct Reader {
     Scan scan;
     bool started = false;
-    ScanKernel scanChunk = pickKernels().scan;
+    ChunkKernel chunks = pickKernels().chunks;
 };
 
 // Feeds the next bytes of standard input: leading whitespace, the
@@ -473,7 +446,11 @@ std::size_t feed(Reader& reader, const unsigned char* bytes, std::size_t size) {
         reader.scan.odd = true;
         reader.started = true;
     }
-    return at + reader.scanChunk(reader.scan, bytes + at, size - at);
+    // A run is counted where it starts: at an entry that differs from the
+    // reference after one that equalled it. The chunk kernel takes whole
+    // chunks, the byte scan the rest up to the whitespace.
+    at += reader.chunks(reader.scan, bytes + at, size - at);
+    return at + scanBytes(reader.scan, bytes + at, size - at);
 }
 
 // Hands the bytes read past the token back to a seekable input, so that a

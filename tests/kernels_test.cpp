@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -336,6 +337,20 @@ std::uint64_t groupMatches(const OwnedRow& owned, const MediumPiece& piece, std:
     return matches;
 }
 
+// The words of a group that a set's medium kernel compares, where it says
+// which: exactly those whose word bounds reach a target, in the blocks
+// that the block scan and the piece's walk leave in reach of it.
+template <class Words>
+void expectWordsInReach(const MediumSide& m, const Words& got) {
+    for (std::uint64_t k = 0; k < m.words; ++k) {
+        const std::uint32_t block = (1U << (k / wordsPerBlock)) & m.walkBlocks;
+        const bool inner = (m.scanBlocks.inner & block) != 0 && inReach(m.bounds, k, m.bounds.inner);
+        const bool outer = (m.scanBlocks.outer & block) != 0 && inReach(m.bounds, k, m.bounds.outer);
+        EXPECT_EQ((got.inner[k / 64] >> k % 64 & 1) != 0, inner) << k;
+        EXPECT_EQ((got.outer[k / 64] >> k % 64 & 1) != 0, outer) << k;
+    }
+}
+
 // One side's group g of the piece from `from`, where the set's block scan
 // stops: the scan as the portable one finds it, and the medium kernel's
 // count as the prefix counts give it.
@@ -371,22 +386,47 @@ void expectMediumGroup(const OwnedRow& owned, const PieceTables& t, const Blocks
                        walkBlocks,
                        scanned};
     EXPECT_EQ(K::medium(m), groupMatches(owned, piece, from + 64 * g, 64 * (inGroup - 1) + lastLength, walkBlocks));
+    // Where the set says which words its medium kernel compares: those of
+    // any blocks given as in reach, too.
+    if constexpr (requires { K::wordsInReach(m); }) {
+        expectWordsInReach(m, K::wordsInReach(m));
+        MediumSide anyBlocks = m;
+        anyBlocks.walkBlocks = static_cast<std::uint32_t>(below(everyBlock + 1));
+        anyBlocks.scanBlocks = BlocksInReach{static_cast<std::uint32_t>(below(everyBlock + 1)),
+                                             static_cast<std::uint32_t>(below(everyBlock + 1))};
+        expectWordsInReach(anyBlocks, K::wordsInReach(anyBlocks));
+    }
 }
 
 // The medium sides' block scan, medium kernel and the piece's walk, on the
-// groups of a piece of rows of several mixes, for most sides.
+// groups of a piece of rows of several mixes, for most sides: a whole
+// piece, and one whose last offset, `cut` tiles in, falls within a group,
+// as the row's last piece's does, with tiles of another mix past it, whose
+// blocks the scan must not take.
 TYPED_TEST(Kernels, MediumKernelsMatchThePortableOnesAndAreSound) {
-    for (const double p : {0.5, 0.1, 0.02}) {
-        const OwnedRow owned = makeRow(3 * pieceSize, p);
+    struct Mix {
+        double p;
+        double past;  // the mix past the cut, if any
+    };
+    for (const Mix& mix : {Mix{0.5, -1}, Mix{0.1, -1}, Mix{0.02, -1}, Mix{0.02, 0.3}, Mix{0.5, 0.1}}) {
         const std::uint64_t from = pieceSize;
+        const bool ragged = mix.past >= 0;
+        const std::uint64_t cut = ragged ? from + 64 * below(pieceWords) + below(64) : 3 * pieceSize;
+        std::string bytes;
+        appendTiles(bytes, cut, mix.p);
+        appendTiles(bytes, 3 * pieceSize - cut, mix.past);
+        const OwnedRow owned = rowOf(bytes);
         PieceTables t = pieceTables(owned, from);
         const Blocks16 blocks16 = blockCounts16(owned.row, from / tilesPerBlock, t.blocks16.data());
         PieceWalk walk;
         ASSERT_NE(walkOfPiece(t.words.data(), t.words.size(), walk), nullptr);
         for (std::int64_t side = std::max<std::int64_t>(4, TypeParam::leastMedium); side <= largestMediumSide;
              side += 1 + static_cast<std::int64_t>(below(4))) {
-            SCOPED_TRACE("p " + std::to_string(p) + " side " + std::to_string(side));
-            const MediumPiece piece = mediumPiece(owned.row, side, from, static_cast<std::uint64_t>(owned.n));
+            SCOPED_TRACE("p " + std::to_string(mix.p) + " past " + std::to_string(mix.past) + " side " +
+                         std::to_string(side));
+            const auto area = static_cast<std::uint64_t>(side * side);
+            const MediumPiece piece =
+                mediumPiece(owned.row, side, from, ragged ? cut + area - 1 : static_cast<std::uint64_t>(owned.n));
             for (std::uint64_t g = 0; g < piece.wordCount; g += groupWords)
                 expectMediumGroup<TypeParam>(owned, t, blocks16, walk, piece, from, g);
         }

@@ -249,6 +249,8 @@ struct Avx2Kernels : DerivedKernels<Avx2Kernels> {
         return scanBlocksAvx2(p, blocks16, b, scanned);
     }
     static std::uint64_t medium(const MediumSide& m) { return mediumAvx2(m); }
+    // What the medium kernel compares, for the kernel tests.
+    static GroupWords wordsInReach(const MediumSide& m) { return wordsInReachAvx2(m); }
     static std::uint32_t
     walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g, std::uint64_t inGroup) {
         return walkBlocksAvx2(walk, p, g, inGroup);

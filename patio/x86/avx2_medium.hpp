@@ -192,13 +192,16 @@ constexpr std::uint32_t pairsWithOne(std::uint32_t bits) {
     return (bits | bits >> 4) & 0x00FF;
 }
 
+// Below this many blocks in reach, their word bounds a block at a time are
+// as fast as by pairs of blocks.
+constexpr int leastBlocksForPairs = 6;
+
 // The pairs of blocks with a block of `blocks` in, where most of those
-// pairs have both in, else 0. A pair then costs less than its two blocks
-// alone; below 6 blocks the blocks alone are as fast, and the count of
-// the pairs is left out.
+// pairs have both in, else 0: a pair then costs less than its two blocks
+// alone.
 inline std::uint32_t fullPairs(std::uint32_t blocks) {
     const int count = std::popcount(blocks);
-    if (count < 6) return 0;
+    if (count < leastBlocksForPairs) return 0;
     const std::uint32_t pairs = pairsWithOne(blocks);
     return 2 * count > 3 * std::popcount(pairs) ? pairs : 0;
 }
@@ -213,14 +216,18 @@ struct GroupWords {
     std::array<std::uint64_t, 2> outer{};
 };
 
-// The word bounds of the blocks in reach, 8 words a step.
-[[gnu::always_inline]] inline GroupWords wordsByBlocks(const MediumSide& m, std::uint32_t blocks) {
+// The word bounds of the blocks in reach, 8 words a step: for each target,
+// only in the blocks that reach it.
+[[gnu::always_inline]] inline GroupWords
+wordsByBlocks(const MediumSide& m, std::uint32_t innerBlocks, std::uint32_t outerBlocks) {
     GroupWords in;
-    for (; blocks != 0; blocks &= blocks - 1) {
+    for (std::uint32_t blocks = innerBlocks | outerBlocks; blocks != 0; blocks &= blocks - 1) {
         const auto b = static_cast<unsigned>(std::countr_zero(blocks));
         const EightBeyond eight = eightBeyond(m.bounds, std::uint64_t{wordsPerBlock} * b);
-        in.inner[b / 8] |= std::uint64_t{clearLanes(eight.inner)} << (8 * (b % 8));
-        in.outer[b / 8] |= std::uint64_t{clearLanes(eight.outer)} << (8 * (b % 8));
+        const std::uint32_t innerHere = 0U - (innerBlocks >> b & 1);
+        const std::uint32_t outerHere = 0U - (outerBlocks >> b & 1);
+        in.inner[b / 8] |= std::uint64_t{clearLanes(eight.inner) & innerHere} << (8 * (b % 8));
+        in.outer[b / 8] |= std::uint64_t{clearLanes(eight.outer) & outerHere} << (8 * (b % 8));
     }
     return in;
 }
@@ -292,29 +299,32 @@ std::uint32_t walkBlocksAvx2(const PieceWalk& walk, const MediumPiece& p, std::u
     return _bzhi_u32(in, static_cast<unsigned>((inGroup + wordsPerBlock - 1) / wordsPerBlock));
 }
 
-// AVX2, a medium side over the blocks of its words that the block bounds
-// leave in reach: their word bounds gathered into masks of the words in
-// reach of each target, then the 64 offsets of each word in reach tallied
-// against its target. No word of a medium side reaches both targets: a
-// word's bounds reach a target only if their top is at most 128 above it,
-// and a medium side's targets are at least 16^2 - 8·16 + 8 = 136 apart. A
-// small side's word may, and is compared with both. Where most pairs of
-// blocks in reach have both in reach, as on a row of even mix, the bounds
-// are taken two blocks a step 16 bits a lane, else a block a step. No
-// count equals both targets, so a lane's byte gains at most 1 a word, and
-// a group has 128. Gathering first keeps the branches to one loop a mask:
-// on rows where a word or two of most blocks is in reach, a test a block
-// went the wrong way about every other block. The last word, which may
-// have fewer offsets, is counted apart.
-std::uint64_t mediumAvx2(const MediumSide& m) {
+// The words of a medium side's group in reach of each target: those whose
+// word bounds reach it, in the blocks that the block scan and the piece's
+// walk leave in reach of it. Where most pairs of blocks in reach have both
+// in reach, as on a row of even mix, the bounds are taken two blocks a
+// step 16 bits a lane, else a block a step.
+[[gnu::always_inline]] inline GroupWords wordsInReachAvx2(const MediumSide& m) {
     // At most 16 blocks, as a group holds; their reach is scanBlocksAvx2's.
     const auto blocks = static_cast<unsigned>((m.words + wordsPerBlock - 1) / wordsPerBlock);
     const std::uint32_t innerBlocks = _bzhi_u32(m.scanBlocks.inner, blocks) & m.walkBlocks;
     const std::uint32_t outerBlocks = _bzhi_u32(m.scanBlocks.outer, blocks) & m.walkBlocks;
-    const std::uint32_t reaching = innerBlocks | outerBlocks;
-    if (reaching == 0) return 0;
-    const std::uint32_t pairs = fullPairs(reaching);
-    const GroupWords in = pairs != 0 ? wordsByPairs(m, innerBlocks, outerBlocks, pairs) : wordsByBlocks(m, reaching);
+    const std::uint32_t pairs = fullPairs(innerBlocks | outerBlocks);
+    return pairs != 0 ? wordsByPairs(m, innerBlocks, outerBlocks, pairs) : wordsByBlocks(m, innerBlocks, outerBlocks);
+}
+
+// AVX2, a medium side over the words in reach of its group: the 64 offsets
+// of each word tallied against the target it reaches. No word of a medium
+// side reaches both targets: a word's bounds reach a target only if their
+// top is at most 128 above it, and a medium side's targets are at least
+// 16^2 - 8·16 + 8 = 136 apart. A small side's word may, and is compared
+// with both. No count equals both targets, so a lane's byte gains at most
+// 1 a word, and a group has 128. Gathering the words first keeps the
+// branches to one loop a mask: on rows where a word or two of most blocks
+// is in reach, a test a block went the wrong way about every other block.
+// The last word, which may have fewer offsets, is counted apart.
+std::uint64_t mediumAvx2(const MediumSide& m) {
+    const GroupWords in = wordsInReachAvx2(m);
     const std::uint64_t last = m.words - 1;
     const bool innerLast = (in.inner[last / 64] >> last % 64 & 1) != 0;
     const bool outerLast = (in.outer[last / 64] >> last % 64 & 1) != 0;
@@ -327,16 +337,13 @@ std::uint64_t mediumAvx2(const MediumSide& m) {
     if ((inner[0] | inner[1] | outer[0] | outer[1]) != 0) {
         WordTally tally{_mm256_setzero_si256(), _mm256_setzero_si256()};
         const unsigned char* second = m.counts + std::size_t{64} * 64;
-        // Where the blocks reach one target only, as on most rows for most
-        // sides, it is set once, and only the words in reach of it are
-        // compared: a word whose bounds reach the other target, in a block
-        // that does not, has none of its matches, and its counts may equal
-        // this target modulo 256.
-        if (innerBlocks == 0) {
+        // Where the words reach one target only, as on most rows for most
+        // sides, it is set once.
+        if ((inner[0] | inner[1]) == 0) {
             const __m256i target = _mm256_set1_epi8(static_cast<char>(m.bounds.outer));
             tallyWordsAvx2(m.counts, m.area, outer[0], target, tally);
             tallyWordsAvx2(second, m.area, outer[1], target, tally);
-        } else if (outerBlocks == 0) {
+        } else if ((outer[0] | outer[1]) == 0) {
             const __m256i target = _mm256_set1_epi8(static_cast<char>(m.bounds.inner));
             tallyWordsAvx2(m.counts, m.area, inner[0], target, tally);
             tallyWordsAvx2(second, m.area, inner[1], target, tally);
