@@ -115,6 +115,17 @@ Distances distances(const SideScan& scan) {
     return Distances{up, down, x == lo || x == hi ? 0 : std::min(up, down)};
 }
 
+// Where a jump of `span` offsets from offset i, on a word, lands: a shorter
+// jump is checked the same way, so it lands on the last block edge within
+// the span, where the prefix count is a sample, and every scan then stays
+// on words, so that the tiles leaving a window are whole words. The span
+// is about jumpFrom or more, so the edge is past i; a word at least is
+// taken all the same. A span to the last offset or past it lands there.
+constexpr std::uint64_t jumpLanding(std::uint64_t i, std::uint64_t span, std::uint64_t last) {
+    if (span >= last - i) return last;
+    return std::min(std::max((i + span) / tilesPerBlock * tilesPerBlock, i + 64), last);
+}
+
 // Jumps past offsets that cannot match, when the nearer target is at least
 // `from` away; false when it is nearer, or when the one guess fails, which
 // leaves the side to the block bounds.
@@ -132,18 +143,8 @@ Distances distances(const SideScan& scan) {
     // In doubles, which divide in a fraction of the time of 64-bit integers.
     const auto span = static_cast<std::uint64_t>(double{scan.jumpShare} * static_cast<double>(to.nearest) *
                                                  static_cast<double>(scan.area) / rarerPlusOne(scan));
-    // A shorter jump is checked the same way, so it may land on the edge of
-    // a block, where the prefix count is a sample: every scan then stays on
-    // words, and the tiles leaving a window are whole words. The span is
-    // about jumpFrom or more, so the edge is past the scan's offset; at
-    // least a word is taken all the same, or the jump stops at the last
-    // offset.
-    std::uint64_t k = std::min(span, scan.last - scan.i);
-    if (scan.i + k < scan.last) {
-        const std::uint64_t edge = std::max((scan.i + k) / tilesPerBlock * tilesPerBlock, scan.i + 64);
-        k = std::min(edge, scan.last) - scan.i;
-    }
-    const std::uint64_t landing = scan.i + k;
+    const std::uint64_t landing = jumpLanding(scan.i, span, scan.last);
+    const std::uint64_t k = landing - scan.i;
     const std::int64_t xs = landing % tilesPerBlock == 0 ? std::int64_t{row.xBefore[landing / tilesPerBlock]}
                                                          : std::int64_t{prefixAt(row, landing).xCount};
     const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
@@ -270,6 +271,15 @@ template <KernelSet K>
     return found < to;
 }
 
+// Passes over the blocks out of reach before `bandEnd`, and then slides
+// over the first block in reach to its end. Bands end on block edges, so
+// the block found ends within the band.
+template <KernelSet K>
+[[gnu::always_inline]] inline void passBlocks(const Row& row, SideScan& scan, std::uint64_t bandEnd) {
+    if (skipBlocks<K>(row, scan, bandEnd))
+        slideSide<K>(row, scan, noLimit, (scan.i / tilesPerBlock + 1) * tilesPerBlock);
+}
+
 // One step of a side's scan, by the cheapest way its distance to the
 // targets allows: far, a jump; farther than the block bounds' width, past
 // the blocks out of reach and then over the first in reach; nearer, 64
@@ -282,9 +292,7 @@ template <KernelSet K>
     if (jumpSide(row, scan, to, jumpAt)) return;
     const std::int64_t boundAt = boundDistance(scan);
     if (to.nearest < boundAt) return slideSide<K>(row, scan, boundAt, bandEnd);
-    // Bands end on block edges, so the block found ends within the band.
-    if (skipBlocks<K>(row, scan, bandEnd))
-        slideSide<K>(row, scan, noLimit, (scan.i / tilesPerBlock + 1) * tilesPerBlock);
+    passBlocks<K>(row, scan, bandEnd);
 }
 
 // The large sides' scans, one a side from largestMediumSide + 1 up; only a

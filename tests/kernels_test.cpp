@@ -543,6 +543,70 @@ TEST(Walk, ThePieceWalkHoldsEveryRunExactly) {
     }
 }
 
+// A large side's scan at offset i, a word's start, of a row.
+SideScan scanAt(const OwnedRow& owned, std::int64_t side, std::uint64_t i) {
+    SideScan scan = startSide(owned.row, owned.n, side);
+    scan.i = i;
+    scan.xStart = static_cast<std::int32_t>(owned.prefix[i]);
+    scan.xEnd = static_cast<std::int32_t>(owned.prefix[i + scan.area]);
+    return scan;
+}
+
+// The step over blocks: past the blocks whose bounds leave both targets
+// out, then over the first in reach, to its end exactly, with the matches
+// of every offset it passed.
+// The assertion macros' hidden branches are what the complexity check counts.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+TYPED_TEST(Kernels, BlockStepEndsAtTheEndOfTheFirstBlockInReach) {
+    // Mixes at which the windows of sides 350 to 600 hold about their
+    // ring's count of one kind.
+    for (const double p : {0.01, 0.99, 0.007}) {
+        const OwnedRow owned = makeRow(1 << 20, p);
+        const auto n = static_cast<std::uint64_t>(owned.n);
+        int stepped = 0;
+        for (int round = 0; round < 400; ++round) {
+            const std::int64_t side = 350 + static_cast<std::int64_t>(below(250));
+            SideScan scan = scanAt(owned, side, 64 * below((n - static_cast<std::uint64_t>(side * side)) / 64));
+            const std::uint64_t start = scan.i;
+            const Bounds blocks = boundsOver(owned.row.xBefore, tilesPerBlock, scan.area, scan.inner, scan.outer);
+            const std::uint64_t to = scan.last / tilesPerBlock + 1;
+            const std::uint64_t found = Reference::firstInReach(blocks, start / tilesPerBlock, to);
+            // A scan whose block in reach is its last ends at the last offset.
+            if ((found + 1) * tilesPerBlock > scan.last) continue;
+            passBlocks<TypeParam>(owned.row, scan, bandSize * (n / bandSize + 1));
+            ASSERT_EQ(scan.i, found < to ? (found + 1) * tilesPerBlock : scan.last + 1) << side << " " << start;
+            std::int64_t matches = 0;
+            for (std::uint64_t i = start; i < scan.i; ++i) {
+                const std::int64_t x = owned.prefix[i + scan.area] - owned.prefix[i];
+                matches += static_cast<std::int64_t>(x == scan.inner || x == scan.outer);
+            }
+            ASSERT_EQ(scan.count, matches) << side << " " << start;
+            ASSERT_EQ(scan.xStart, static_cast<std::int32_t>(owned.prefix[scan.i]));
+            ASSERT_EQ(scan.xEnd, static_cast<std::int32_t>(owned.prefix[scan.i + scan.area]));
+            ++stepped;
+        }
+        EXPECT_GT(stepped, 20) << p;
+    }
+}
+
+// A jump lands on the last block edge within its span, a word on at least,
+// and at the last offset where the span reaches it.
+TEST(Jump, LandsOnTheLastBlockEdgeItReaches) {
+    for (int round = 0; round < 20000; ++round) {
+        const std::uint64_t i = 64 * below(1 << 14);
+        const std::uint64_t span = below(4) == 0 ? below(1100) : below(1 << 20);
+        const std::uint64_t last = i + 1 + below(1 << 20);
+        std::uint64_t want = i + 64;
+        for (std::uint64_t e = i + span; e > i; --e) {
+            if (e % tilesPerBlock != 0) continue;
+            want = std::max(want, e);
+            break;
+        }
+        if (i + span >= last) want = last;
+        ASSERT_EQ(jumpLanding(i, span, last), std::min(want, last)) << i << " " << span << " " << last;
+    }
+}
+
 // The whole count of each set on rows of several mixes, against the
 // portable set's.
 TYPED_TEST(Kernels, CountMatchesThePortableOne) {

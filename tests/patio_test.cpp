@@ -616,6 +616,30 @@ TEST(PatioDifferentialLong, TheLargestSidesLastWindow) {
     }
 }
 
+// A jump from a window of side 300 (90000 tiles, targets 88804 and 1196)
+// guesses how far the count cannot reach a target: where the tiles that
+// enter and leave over the jump could just close the distance, the jump
+// must not be taken, as a window within it matches. `xs` are the row's
+// stretches of X, the rest of the 300000 tiles other: the first window
+// holds 400 X tiles, 796 from the target above, and 796 X tiles enter
+// first; or it holds 43196, 42000 above the target below, and the first
+// 42000 of them leave first.
+TEST(PatioDifferentialLong, AJumpStopsShortOfAMatchAtItsGuessEdge) {
+    struct Stretch {
+        std::size_t from;
+        std::size_t length;
+    };
+    const std::vector<std::vector<Stretch>> rows = {
+        {{89600, 400}, {90000, 796}},
+        {{0, 42000}, {90000 - 1196, 1196}},
+    };
+    for (const auto& xs : rows) {
+        std::string row(300000, 'O');
+        for (const Stretch& x : xs) std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(x.from), x.length, 'X');
+        ASSERT_NO_FATAL_FAILURE(expectPrefixCount(row, 300000)) << xs[0].from;
+    }
+}
+
 // The X counts are sampled every 512 tiles, and whole blocks of offsets are
 // passed over by what the samples bound. Those bounds are met exactly where
 // blocks are of one kind, or change kind once: rows made of such blocks.
