@@ -18,83 +18,23 @@
 #define KERNELS_NEON
 #endif
 
-#include "../common/cpu.hpp"
 #if defined(KERNELS_NEON)
 #include <arm_neon.h>
 #endif
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
-#include <span>
 #include <string_view>
+
+#include "../common/bytes.hpp"
+#include "../common/cpu.hpp"
+#include "../common/process.hpp"
 
 namespace {
 
-constexpr std::size_t blockSize = std::size_t{1} << 18;
-
-// ---- failure -------------------------------------------------------------
-
-#ifdef COVERAGE_BUILD
-// The coverage runtime writes its counters from exit hooks, which _exit
-// skips; a coverage build writes them before it.
-extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): the compiler's own
-#endif
-
-// Writes "journals: " and the parts to stderr as one line and exits with
-// `status`. Nothing here allocates, so that nothing in the program needs a
-// heap: a heap, and the exception support that a throwing allocation links
-// in, cost a short run's start pages and system calls.
-template <typename... Parts>
-[[noreturn]] void exitWith(int status, const Parts&... parts) {
-    char line[512];
-    std::size_t size = 0;
-    auto put = [&](std::string_view part) {
-        std::size_t take = std::min(part.size(), sizeof line - 1 - size);
-        std::memcpy(line + size, part.data(), take);
-        size += take;
-    };
-    put("journals: ");
-    (put(parts), ...);
-    line[size++] = '\n';
-    for (std::size_t done = 0; done < size;) {
-        ssize_t wrote = ::write(STDERR_FILENO, line + done, size - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
-#ifdef COVERAGE_BUILD
-    __gcov_dump();
-#endif
-    ::_exit(status);  // GCOVR_EXCL_LINE: a coverage build has written its counters just before
-}
-
-// A failure of the run: exit status 1.
-template <typename... Parts>
-[[noreturn]] void fail(const Parts&... parts) {
-    exitWith(1, parts...);
-}
-
-[[noreturn]] void failWithErrno(std::string_view what, int error) { fail(what, ": ", std::strerror(error)); }
-
-// ---- input ---------------------------------------------------------------
-
-// Fills buf with the next block and returns its size; 0 at end of input. A
-// short read is a normal block.
-std::size_t readBlock(unsigned char* buf) {
-    for (;;) {
-        ssize_t got = ::read(STDIN_FILENO, buf, blockSize);
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) failWithErrno("cannot read standard input", errno);
-    }
-}
-
-bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr std::string_view programName = "journals";
 
 // ---- count ---------------------------------------------------------------
 
@@ -160,14 +100,6 @@ struct Kernels {
 
 // ---- chunk kernels: x86-64 ------------------------------------------------
 
-// Whitespace bytes of v as 0xFF lanes. Tab to carriage return are
-// 0x09..0x0D: v - 9 is then at most 4, unsigned.
-[[gnu::always_inline]] inline __m128i spaceLanes(__m128i v) {
-    __m128i control = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-    __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control);
-    return _mm_or_si128(isControl, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-}
-
 [[gnu::always_inline]] inline std::uint64_t laneBits(__m128i lanes, unsigned quarter) {
     return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
 }
@@ -195,19 +127,13 @@ struct Kernels {
     return at;
 }
 
-// A byte is whitespace when the table entry for its low nibble is the byte
-// itself: space is the only whitespace byte with nibble 0, and tab to
-// carriage return the only ones with nibbles 9 to 13. Every other entry is
-// a byte of another nibble, and bytes from 0x80 look up 0.
-#define SPACE_TABLE 0x20, 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0
-
 // AVX2_EXCL_START: only a processor with AVX2 runs the AVX2 kernels, and only a build that allows them
 // AVX2, 32 bytes at a time, whitespace by table lookup.
 __attribute__((target("avx2,popcnt"))) std::size_t
 chunksAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
     const std::uint64_t entries = entryBits(scan);
     const __m256i reference = _mm256_set1_epi8(static_cast<char>(scan.reference));
-    const __m256i table = _mm256_setr_epi8(SPACE_TABLE, SPACE_TABLE);
+    const __m256i table = _mm256_broadcastsi128_si256(spaceTableLane());
     std::uint64_t carry = scan.lastEqual ? entries & 3 : 0;
     std::uint64_t runs = 0;
     std::size_t at = 0;
@@ -237,7 +163,7 @@ __attribute__((target("avx512bw,avx512vl,avx2,popcnt"))) std::size_t
 chunksAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
     const std::uint64_t entries = entryBits(scan);
     const __m512i reference = _mm512_set1_epi8(static_cast<char>(scan.reference));
-    const __m512i table = _mm512_broadcast_i32x4(_mm_setr_epi8(SPACE_TABLE));
+    const __m512i table = _mm512_broadcast_i32x4(spaceTableLane());
     if (size < 64) return 0;
     __m512i v = _mm512_loadu_si512(bytes);
     if (_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v) != 0) return 0;
@@ -257,7 +183,6 @@ chunksAvx512(Scan& scan, const unsigned char* bytes, std::size_t size) {
     return at;
 }
 // AVX512_EXCL_STOP
-#undef SPACE_TABLE
 
 // The SSE2 kernel compiled again with a popcount instruction.
 // POPCOUNT_EXCL_START: only a processor with popcount runs it, and only a build that allows it
@@ -300,13 +225,6 @@ Kernels pickKernels() {
 // narrowing shift leaves, one instruction and one move.
 [[gnu::always_inline]] inline bool anyLane(uint8x16_t v) {
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(v), 4)), 0) != 0;
-}
-
-// Whitespace bytes of v as 0xFF lanes, as SSE2 finds them: tab to carriage
-// return are 0x09..0x0D, so v - 9 is then at most 4, unsigned.
-[[gnu::always_inline]] inline uint8x16_t spaceLanes(uint8x16_t v) {
-    const uint8x16_t control = vcleq_u8(vsubq_u8(v, vdupq_n_u8('\t')), vdupq_n_u8(4));
-    return vorrq_u8(control, vceqq_u8(v, vdupq_n_u8(' ')));
 }
 
 // The starts among the entries `equal` of one vector, given those of the
@@ -362,41 +280,8 @@ Kernels pickKernels() { return {chunksNeon, "arm64 NEON"}; }
 // ---- chunk kernel: portable ------------------------------------------------
 
 // Plain C++ for every other machine, on words of eight bytes read so that
-// byte k is bits 8k .. 8k + 7 on every machine, so that a big-endian one
-// gives the same bits.
-constexpr std::uint64_t eachByte = 0x0101010101010101;
-constexpr std::uint64_t topBits = 0x8080808080808080;
-
-[[gnu::always_inline]] inline std::uint64_t littleWord(const unsigned char* bytes) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
-// The top bit of each byte of w that is 0. Adding 0x7F to the low seven
-// bits sets the top bit of every other byte, and carries nothing into the
-// next byte, so the test is exact.
-[[gnu::always_inline]] inline std::uint64_t zeroBytes(std::uint64_t w) {
-    return ~(((w & ~topBits) + ~topBits) | w) & topBits;
-}
-
-// The top bit of each whitespace byte of w: a space, or a byte below 0x80
-// whose low seven bits are 9 to 13, which adding 0x77 carries into the top
-// bit and adding 0x72 does not.
-[[gnu::always_inline]] inline std::uint64_t spaceBytes(std::uint64_t w) {
-    const std::uint64_t low = w & ~topBits;
-    const std::uint64_t control = (low + 0x77 * eachByte) & ~(low + 0x72 * eachByte) & ~w;
-    return (zeroBytes(w ^ (' ' * eachByte)) | control) & topBits;
-}
-
-// The top bits of the eight bytes as bits 0 .. 7. Byte k's bit, moved to
-// bit 8k, is multiplied to bit 56 + k, and no two partial products share a
-// bit, so nothing carries.
-[[gnu::always_inline]] inline std::uint64_t byteFlags(std::uint64_t top) {
-    return (top >> 7) * 0x0102040810204080 >> 56;
-}
-
+// byte k is bits 8k .. 8k + 7 on every machine (littleWord), so that a
+// big-endian one gives the same bits.
 // Portable, eight bytes at a time.
 std::size_t chunksPortable(Scan& scan, const unsigned char* bytes, std::size_t size) {
     const std::uint64_t entries = entryBits(scan);
@@ -453,20 +338,15 @@ std::size_t feed(Reader& reader, const unsigned char* bytes, std::size_t size) {
     return at + scanBytes(reader.scan, bytes + at, size - at);
 }
 
-// Hands the bytes read past the token back to a seekable input, so that a
-// regular file's offset is left at the whitespace byte that ends the
-// token. A pipe or a terminal cannot seek (ESPIPE); those bytes are gone,
-// as they would be for any reader of a pipe.
-void handBack(std::size_t unread) { ::lseek(STDIN_FILENO, -static_cast<off_t>(unread), SEEK_CUR); }
-
 // Streams standard input up to the whitespace or end of input that ends
 // the token.
 std::uint64_t countRuns() {
     Reader reader;
-    // On the stack: the run allocates nothing, whatever the token's length.
-    alignas(64) unsigned char buf[blockSize];
-    for (std::size_t size; (size = readBlock(buf)) > 0;) {
-        const std::size_t taken = feed(reader, buf, size);
+    // Static, as the run allocates nothing whatever the token's length, and
+    // out of the stack, whose limit may be small.
+    alignas(4096) static std::array<unsigned char, readSize> buf;
+    for (std::size_t size; (size = readBlock(programName, buf.data())) > 0;) {
+        const std::size_t taken = feed(reader, buf.data(), size);
         if (taken < size) {
             handBack(size - taken);
             break;
@@ -475,33 +355,7 @@ std::uint64_t countRuns() {
     return reader.scan.runs;
 }
 
-// ---- output --------------------------------------------------------------
-
-// Writes all of `text` to stdout; `what` names it in a failure.
-void writeOut(std::string_view text, std::string_view what) {
-    for (std::size_t done = 0; done < text.size();) {
-        ssize_t wrote = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) failWithErrno(what, errno);
-        if (wrote == 0) fail(what, ": no progress");
-        done += static_cast<std::size_t>(wrote);
-    }
-}
-
-void writeCount(std::uint64_t count) {
-    char line[24];
-    char* end = std::to_chars(line, line + sizeof line - 1, count).ptr;
-    *end++ = '\n';
-    writeOut({line, static_cast<std::size_t>(end - line)}, "cannot write the count");
-}
-
 // ---- arguments -----------------------------------------------------------
-
-// The project's version, which the build gives; a build outside it has
-// none to name.
-#ifndef PROGRAM_VERSION
-#define PROGRAM_VERSION "unknown"
-#endif
 
 constexpr std::string_view usage = "Usage: journals [--help | --version] < INPUT\n"
                                    "Read one token from standard input, take its bytes at even offsets as\n"
@@ -514,34 +368,12 @@ constexpr std::string_view usage = "Usage: journals [--help | --version] < INPUT
                                    "Exit status: 0 when the count is written, 1 on a failed read or write,\n"
                                    "2 on a bad argument.\n";
 
-// The version, and the kernels that this processor gets, for a report.
-void writeVersion() {
-    std::array<char, 128> text{};
-    std::size_t size = 0;
-    for (std::string_view part :
-         {std::string_view("journals " PROGRAM_VERSION "\nkernels: "), pickKernels().name, std::string_view("\n")})
-        size += part.copy(text.data() + size, text.size() - size);
-    writeOut({text.data(), size}, "cannot write the version");
-}
-
-// Answers --help or --version; true when one was answered. The program
-// takes no operands: one that it ignored would have it count some other
-// input than the one meant, and report success.
-bool answerArguments(int argc, char** argv) {
-    const std::span<char*> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-    for (const std::string_view argument : arguments)
-        if (argument != "--help" && argument != "--version")
-            exitWith(2, "unexpected argument '", argument, "'; try 'journals --help'");
-    if (arguments.empty()) return false;
-    if (std::string_view(arguments[0]) == "--help") writeOut(usage, "cannot write the help");
-    else writeVersion();
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (answerArguments(argc, argv)) return 0;
-    writeCount(countRuns());
+    if (answerArguments(
+            programName, usage, [] { return pickKernels().name; }, argc, argv))
+        return 0;
+    writeCount(programName, countRuns());
     return 0;
 }

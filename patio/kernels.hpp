@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "../common/bytes.hpp"
 #include "row.hpp"
 #include "sizes.hpp"
 #include "walk.hpp"
@@ -39,9 +40,6 @@
 namespace {
 
 // ---- the vocabulary ------------------------------------------------------------
-
-// A byte in each of the eight lanes of a word.
-constexpr std::uint64_t eachByte = 0x0101010101010101;
 
 // Byte k of bytePrefixes[b] is the number of bits of b below bit k.
 constexpr std::array<std::uint64_t, 256> bytePrefixes = [] {

@@ -18,13 +18,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <optional>
-#include <span>
 #include <string_view>
+
+#include "../common/bytes.hpp"
+#include "../common/process.hpp"
 
 namespace {
 
@@ -40,65 +39,10 @@ struct tile {
 constexpr std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side - 2); }
 constexpr std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (side - 2); }
 
-// ---- failure -------------------------------------------------------------
-
-#ifdef COVERAGE_BUILD
-// The coverage runtime writes its counters from exit hooks, which _exit
-// skips; a coverage build writes them before it.
-extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): the compiler's own
-#endif
-
-// A number's digits, for a message.
-struct Decimal {
-    std::array<char, 24> digits{};
-    std::size_t size = 0;
-    [[nodiscard]] std::string_view text() const { return {digits.data(), size}; }
-};
-
-Decimal decimal(std::int64_t value) {
-    Decimal d;
-    d.size = static_cast<std::size_t>(std::to_chars(d.digits.begin(), d.digits.end(), value).ptr - d.digits.begin());
-    return d;
-}
-
-// Writes "patio: " and the parts to stderr as one line and exits with
-// `status`. Nothing here allocates, so the out-of-memory handler can use
-// it, and nothing in the program needs a heap.
-template <typename... Parts>
-[[noreturn]] void exitWith(int status, const Parts&... parts) {
-    char line[512];
-    std::size_t size = 0;
-    auto put = [&](std::string_view part) {
-        std::size_t room = sizeof line - 1 - size;
-        std::size_t take = part.size() < room ? part.size() : room;
-        std::memcpy(line + size, part.data(), take);
-        size += take;
-    };
-    put("patio: ");
-    (put(parts), ...);
-    line[size++] = '\n';
-    for (std::size_t done = 0; done < size;) {
-        ssize_t wrote = ::write(STDERR_FILENO, line + done, size - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
-#ifdef COVERAGE_BUILD
-    __gcov_dump();
-#endif
-    ::_exit(status);  // GCOVR_EXCL_LINE: a coverage build has written its counters just before
-}
-
-// A failure of the run: exit status 1.
-template <typename... Parts>
-[[noreturn]] void fail(const Parts&... parts) {
-    exitWith(1, parts...);
-}
-
-[[noreturn]] void failWithErrno(std::string_view what, int error) { fail(what, ": ", std::strerror(error)); }
+constexpr std::string_view programName = "patio";
 
 // Out of line: it is the cold end of every mapping, inlined nowhere.
-[[gnu::noinline]] void outOfMemory() { fail("out of memory"); }
+[[gnu::noinline]] void outOfMemory() { fail(programName, "out of memory"); }
 
 }  // namespace
 
@@ -139,7 +83,6 @@ const KernelChoice& chosenKernels() {
 // The buffer is left unfilled until read, as clearing it would cost as
 // much as a short run; see scratch.
 struct Input {
-    int fd = STDIN_FILENO;
     std::size_t pos = 0;
     std::size_t len = 0;
     unsigned char* buf;
@@ -148,16 +91,9 @@ struct Input {
 // Reads the next block. False at end of input; a short read is a normal
 // block.
 bool refill(Input& in) {
-    for (;;) {
-        ssize_t got = ::read(in.fd, in.buf, readSize);
-        if (got > 0) {
-            in.pos = 0;
-            in.len = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got == 0) return false;
-        if (errno != EINTR) failWithErrno("cannot read standard input", errno);
-    }
+    in.pos = 0;
+    in.len = readBlock(programName, in.buf);
+    return in.len > 0;
 }
 
 // The next byte without consuming it, or -1 at end of input.
@@ -169,7 +105,7 @@ int peek(Input& in) {
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 void skipSpace(Input& in) {
-    while (isSpace(peek(in))) ++in.pos;
+    for (int c; (c = peek(in)) >= 0 && isSpace(static_cast<unsigned char>(c));) ++in.pos;
 }
 
 // Reads n as formatted integer extraction does: leading whitespace, an
@@ -197,25 +133,16 @@ std::optional<std::int64_t> readN(Input& in) {
         else if (size == 24) size += std::string_view("...").copy(text.data() + size, 3);
     }
     const std::string_view digits(text.data(), size);
-    if (negative && value != 0) fail("n = -", digits, " is negative");
-    if (value > maxN) fail("n = ", digits, " is larger than ", decimal(maxN).text());
+    if (negative && value != 0) fail(programName, "n = -", digits, " is negative");
+    if (value > maxN) fail(programName, "n = ", digits, " is larger than ", decimal(maxN).text());
     return value;
 }
 
 // Moves past the rest of the row token, to the whitespace byte that ends
 // it or to the end of input.
 void skipToken(Input& in) {
-    for (int c; (c = peek(in)) >= 0 && !isSpace(c);) ++in.pos;
+    for (int c; (c = peek(in)) >= 0 && !isSpace(static_cast<unsigned char>(c));) ++in.pos;
 }
-
-// Whether standard input can be handed back what was read past the token:
-// a regular file can, a pipe or a terminal cannot (ESPIPE).
-bool canHandBack(const Input& in) { return ::lseek(in.fd, 0, SEEK_CUR) >= 0; }
-
-// Leaves a seekable input's offset at the first byte not consumed, as a
-// reader that takes one byte at a time would, so that the next reader of
-// the file starts there.
-void handBack(const Input& in) { ::lseek(in.fd, -static_cast<off_t>(in.len - in.pos), SEEK_CUR); }
 
 // Reads the first n tiles of the row token straight into bits; the bytes
 // themselves are never kept. Memory grows only with the tiles that have
@@ -231,7 +158,7 @@ Row readRow(Input& in, std::int64_t n) {
         if (taken < avail) break;  // whitespace ended the token
     }
     if (row.tiles < wanted)
-        fail("the row has ", decimal(static_cast<std::int64_t>(row.tiles)).text(),
+        fail(programName, "the row has ", decimal(static_cast<std::int64_t>(row.tiles)).text(),
              " tiles, fewer than n = ", decimal(n).text());
     return kernels.finish(row);
 }
@@ -256,8 +183,8 @@ Instance readInstance() {
     // Static, so that a short row, whose start is most of its run, asks
     // for no mapping: it touches a page or two of the buffer. A long row
     // fills it, and the pages past the count's tables are given back.
-    Input in{STDIN_FILENO, 0, 0, scratch.data()};
-    const bool seekable = canHandBack(in);
+    Input in{0, 0, scratch.data()};
+    const bool seekable = canHandBack();
     const std::optional<std::int64_t> parsedN = readN(in);
     if (parsedN) skipSpace(in);
     const std::int64_t n = parsedN.value_or(0);
@@ -266,7 +193,7 @@ Instance readInstance() {
     // can be handed back the rest needs it read.
     if (seekable) {
         if (parsedN) skipToken(in);
-        handBack(in);
+        handBack(in.len - in.pos);
     }
     if (static_cast<std::uint64_t>(n) >= readSize) {
         const std::uint64_t kept = pieceTablesBytes(static_cast<std::uint64_t>(n));
@@ -275,31 +202,7 @@ Instance readInstance() {
     return instance;
 }
 
-// Writes all of `text` to stdout; `what` names it in a failure.
-void writeOut(std::string_view text, std::string_view what) {
-    for (std::size_t done = 0; done < text.size();) {
-        ssize_t wrote = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) failWithErrno(what, errno);
-        if (wrote == 0) fail(what, ": no progress");
-        done += static_cast<std::size_t>(wrote);
-    }
-}
-
-void writeCount(std::int64_t count) {
-    char line[24];
-    char* end = std::to_chars(line, line + sizeof line - 1, count).ptr;
-    *end++ = '\n';
-    writeOut({line, static_cast<std::size_t>(end - line)}, "cannot write the count");
-}
-
 // ---- arguments -----------------------------------------------------------
-
-// The project's version, which the build gives; a build outside it has
-// none to name.
-#ifndef PROGRAM_VERSION
-#define PROGRAM_VERSION "unknown"
-#endif
 
 constexpr std::string_view usage = "Usage: patio [--help | --version] < INPUT\n"
                                    "Read n and a row of tiles from standard input and print how many\n"
@@ -313,36 +216,14 @@ constexpr std::string_view usage = "Usage: patio [--help | --version] < INPUT\n"
                                    "Exit status: 0 when the count is written, 1 on bad input or a failed\n"
                                    "read or write, 2 on a bad argument.\n";
 
-// The version, and the kernels that this processor gets, for a report.
-void writeVersion() {
-    std::array<char, 128> text{};
-    std::size_t size = 0;
-    for (std::string_view part :
-         {std::string_view("patio " PROGRAM_VERSION "\nkernels: "), chosenKernels().name, std::string_view("\n")})
-        size += part.copy(text.data() + size, text.size() - size);
-    writeOut({text.data(), size}, "cannot write the version");
-}
-
-// Answers --help or --version; true when one was answered. The program
-// takes no operands: one that it ignored would have it count some other
-// input than the one meant, and report success.
-bool answerArguments(int argc, char** argv) {
-    const std::span<char*> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-    for (const std::string_view argument : arguments)
-        if (argument != "--help" && argument != "--version")
-            exitWith(2, "unexpected argument '", argument, "'; try 'patio --help'");
-    if (arguments.empty()) return false;
-    if (std::string_view(arguments[0]) == "--help") writeOut(usage, "cannot write the help");
-    else writeVersion();
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (answerArguments(argc, argv)) return 0;
+    if (answerArguments(
+            programName, usage, [] { return chosenKernels().name; }, argc, argv))
+        return 0;
     const auto [n, row] = readInstance();
-    writeCount(chosenKernels().count(row, n));
+    writeCount(programName, static_cast<std::uint64_t>(chosenKernels().count(row, n)));
     // The row's mappings go with the process.
     return 0;
 }

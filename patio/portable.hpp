@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../common/bytes.hpp"
 #include "entry_points.hpp"
 #include "kernels.hpp"
 #include "row.hpp"
@@ -14,39 +15,8 @@
 namespace {
 
 // Plain C++ for every other machine. The kernels work on words of eight
-// bytes read so that byte k is bits 8k .. 8k + 7 on every machine, so they
-// give the same bits on a big-endian one.
-constexpr std::uint64_t topBits = 0x8080808080808080;
-
-[[gnu::always_inline]] inline std::uint64_t littleWord(const unsigned char* bytes) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
-// The top bit of each byte of w that is 0. Adding 0x7F to the low seven
-// bits sets the top bit of every other byte, and carries nothing into the
-// next byte, so the test is exact.
-[[gnu::always_inline]] inline std::uint64_t zeroBytes(std::uint64_t w) {
-    return ~(((w & ~topBits) + ~topBits) | w) & topBits;
-}
-
-// The top bit of each whitespace byte of w: a space, or a byte below 0x80
-// whose low seven bits are 9 to 13, which adding 0x77 carries into the top
-// bit and adding 0x72 does not.
-[[gnu::always_inline]] inline std::uint64_t spaceBytes(std::uint64_t w) {
-    const std::uint64_t low = w & ~topBits;
-    const std::uint64_t control = (low + 0x77 * eachByte) & ~(low + 0x72 * eachByte) & ~w;
-    return (zeroBytes(w ^ (' ' * eachByte)) | control) & topBits;
-}
-
-// The top bits of the eight bytes as bits 0 .. 7. Byte k's bit, moved to
-// bit 8k, is multiplied to bit 56 + k, and no two partial products share a
-// bit, so nothing carries.
-[[gnu::always_inline]] inline std::uint64_t byteFlags(std::uint64_t top) {
-    return (top >> 7) * 0x0102040810204080 >> 56;
-}
+// bytes read so that byte k is bits 8k .. 8k + 7 on every machine
+// (littleWord), so they give the same bits on a big-endian one.
 
 // Portable, eight bytes at a time.
 [[gnu::always_inline]] inline ChunkMasks classifyPortable(const unsigned char* bytes) {

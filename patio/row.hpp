@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../common/bytes.hpp"
 #include "sizes.hpp"
 
 namespace {
@@ -102,8 +103,6 @@ RowBuilder startRow(std::int64_t n) {
     }
     b.tiles += count;
 }
-
-bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // What a classify kernel finds in a chunk of 64 bytes.
 struct ChunkMasks {

@@ -21,16 +21,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../common/process.hpp"
+
 namespace {
 
 // n is a signed 32-bit count, so every X count, offset sum and sample fits
 // in 32 bits unsigned, and every product of two of them in 64.
 constexpr std::int64_t maxN = 2147483647;
-
-// Standard input is read in blocks of this many bytes: on the largest
-// rows, smaller reads cost more in the system calls. The same static area
-// then holds a piece's tables (see pieceTablesBytes).
-constexpr std::size_t readSize = std::size_t{1} << 18;
 
 constexpr std::uint64_t tilesPerBlock = 512;
 constexpr std::uint64_t wordsPerBlock = tilesPerBlock / 64;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../../common/bytes.hpp"
 #include "../entry_points.hpp"
 #include "../kernels.hpp"
 #include "../row.hpp"
@@ -32,13 +33,6 @@ namespace {
     const uint8x16_t high = vpaddq_u8(vandq_u8(v2, weights), vandq_u8(v3, weights));
     const uint8x16_t sums = vpaddq_u8(low, high);
     return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
-}
-
-// Whitespace bytes of v as 0xFF lanes, as SSE2 finds them: tab to carriage
-// return are 0x09..0x0D, so v - 9 is then at most 4, unsigned.
-[[gnu::always_inline]] inline uint8x16_t spaceLanes(uint8x16_t v) {
-    const uint8x16_t control = vcleq_u8(vsubq_u8(v, vdupq_n_u8('\t')), vdupq_n_u8(4));
-    return vorrq_u8(control, vceqq_u8(v, vdupq_n_u8(' ')));
 }
 
 // NEON, 16 bytes at a time.

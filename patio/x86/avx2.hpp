@@ -20,15 +20,9 @@ namespace {
 TARGET_REGION(AVX2_TARGET)
 // AVX2_EXCL_START: only a processor with AVX2, BMI and BMI2 runs this set, and only a build that allows it
 
-// A byte is whitespace when the table entry for its low nibble is the byte
-// itself: space is the only whitespace byte with nibble 0, and tab to
-// carriage return the only ones with nibbles 9 to 13. Every other entry is
-// a byte of another nibble, and bytes from 0x80 look up 0.
-#define SPACE_TABLE 0x20, 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0
-
 // AVX2, 32 bytes at a time, whitespace by table lookup.
 ChunkMasks classifyAvx2(const unsigned char* bytes) {
-    const __m256i table = _mm256_setr_epi8(SPACE_TABLE, SPACE_TABLE);
+    const __m256i table = _mm256_broadcastsi128_si256(spaceTableLane());
     ChunkMasks m{0, 0};
     for (unsigned half = 0; half < 2; ++half) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + std::size_t{32} * half));

@@ -23,7 +23,7 @@ TARGET_REGION(AVX512_TARGET)
 
 // AVX-512, all 64 bytes straight to masks.
 ChunkMasks classifyAvx512(const unsigned char* bytes) {
-    const __m512i table = _mm512_broadcast_i32x4(_mm_setr_epi8(SPACE_TABLE));
+    const __m512i table = _mm512_broadcast_i32x4(spaceTableLane());
     __m512i v = _mm512_loadu_si512(bytes);
     return ChunkMasks{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('X')),
                       _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v)};
@@ -52,7 +52,10 @@ matchesAvx512(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std
 }
 
 // Lanes of 64 bits moved `by` lanes up, zeros below.
-#define LANES_UP(v, by) _mm512_maskz_alignr_epi64(static_cast<__mmask8>(0xFF << (by)), (v), (v), 8 - (by))
+template <int by>
+[[gnu::always_inline]] inline __m512i lanesUp(__m512i v) {
+    return _mm512_maskz_alignr_epi64(static_cast<__mmask8>(0xFF << by), v, v, 8 - by);
+}
 
 // AVX-512, eight chunks at once: their 64-bit windows from the two
 // streams, their popcounts, the distances at the start of each chunk by a
@@ -84,9 +87,9 @@ Slide skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift
         __m512i in = _mm512_popcnt_epi64(entering);
         __m512i out = _mm512_popcnt_epi64(leaving);
         __m512i change = _mm512_sub_epi64(in, out);
-        __m512i sum = _mm512_add_epi64(change, LANES_UP(change, 1));
-        sum = _mm512_add_epi64(sum, LANES_UP(sum, 2));
-        sum = _mm512_add_epi64(sum, LANES_UP(sum, 4));
+        __m512i sum = _mm512_add_epi64(change, lanesUp<1>(change));
+        sum = _mm512_add_epi64(sum, lanesUp<2>(sum));
+        sum = _mm512_add_epi64(sum, lanesUp<4>(sum));
         __m512i before = _mm512_sub_epi64(sum, change);
         __m512i ca = _mm512_sub_epi64(da, before);
         __m512i cb = _mm512_sub_epi64(db, before);
@@ -126,7 +129,6 @@ Slide skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift
     }
     return Slide{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found};
 }
-#undef LANES_UP
 // AVX-512, sixteen blocks a step.
 std::uint64_t firstInReachAvx512(const Bounds& r, std::uint64_t from, std::uint64_t to) {
     const __m512i inner = _mm512_set1_epi32(static_cast<int>(r.inner));

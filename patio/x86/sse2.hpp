@@ -15,14 +15,6 @@
 
 namespace {
 
-// Whitespace bytes of v as 0xFF lanes. Tab to carriage return are
-// 0x09..0x0D: v - 9 is then at most 4, unsigned.
-__m128i spaceLanes(__m128i v) {
-    __m128i control = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-    __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control);
-    return _mm_or_si128(isControl, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-}
-
 std::uint64_t laneBits(__m128i lanes, unsigned quarter) {
     return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
 }
