@@ -18,7 +18,7 @@ namespace {
 
 // Every stretch of every side from 3 up, counted by (side, offset).
 template <KernelSet K>
-[[gnu::always_inline]] inline std::int64_t countFrames(const Row& row, std::int64_t n) {
+[[gnu::always_inline]] inline std::int64_t countWindows(const Row& row, std::int64_t n) {
     const LargeSides large = startLargeSides(row, n);
     const Walk walk = walkOf(row, n);
     const std::int64_t count = countPieces<K>(row, walk, n);

@@ -21,4 +21,4 @@
         return packTiles<Set>(b, bytes, size);                                                                         \
     }                                                                                                                  \
     [[gnu::flatten]] static Row finish(RowBuilder& b) { return finishRow(b); }                                         \
-    [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) { return countFrames<Set>(row, n); }
+    [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) { return countWindows<Set>(row, n); }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <concepts>
 #include <cstddef>
@@ -76,8 +77,8 @@ constexpr std::int64_t noTarget = 127;
 // and left over them, and the matches among them.
 struct Slide {
     std::uint64_t chunks;
-    std::int64_t entered;
-    std::int64_t left;
+    std::int64_t xEntered;
+    std::int64_t xLeft;
     std::int64_t found;
 };
 
@@ -130,7 +131,7 @@ struct BlocksInReach {
 constexpr std::uint32_t everyBlock = 0xFFFF;
 
 // One medium side's sizes, and where its offsets in one piece end.
-struct MediumPiece {
+struct SideInPiece {
     std::uint64_t area;
     std::int64_t inner;
     std::int64_t outer;
@@ -149,7 +150,7 @@ struct Blocks16 {
 // One medium side over the words of a group: the table, the word bounds
 // (bounds over the word counts, of 64-tile grain), and how many words have
 // offsets of the side, the last of them lastLength, 1 to 64.
-struct MediumSide {
+struct SideInGroup {
     const unsigned char* counts;
     Bounds bounds;
     // The block bounds from the first block of the words on: a word whose
@@ -159,7 +160,7 @@ struct MediumSide {
     // (see wordPrefixCounts).
     const std::uint16_t* starts16;
     std::size_t area;
-    std::uint64_t words;
+    std::uint64_t wordCount;
     std::uint64_t lastLength;
     // The group's blocks that the piece's walk leaves in reach; a kernel
     // may leave the others out, or take every block.
@@ -196,7 +197,7 @@ struct MediumSide {
 //   modulo 256.
 // - K::smallSides(counts, offsets, dense): how many of the offsets t <
 //   offsets, a multiple of 64, match for any side from 3 to `dense`, one of
-//   denseLimits from 4 up.
+//   K::denseLimits from 4 up.
 // - K::table(row, from, size, counts, start): counts[t], for t < size, a
 //   multiple of 64, is the X count before tile from + t modulo 256, from
 //   tile `from`, a multiple of 64, on; `start` is the one before `from`.
@@ -205,15 +206,17 @@ struct MediumSide {
 //   p.endBlock. It may leave in `scanned` the blocks of the group it stops
 //   in that reach each target, for its set's medium kernel.
 // - K::medium(side): how many offsets of the side's words match.
-// - K::walkBlocks(walk, p, g, inGroup): the blocks of the group of inGroup
+// - K::walkReach(walk, p, g, inGroup): the blocks of the group of inGroup
 //   words from word g of a side that the piece's walk leaves in reach, bit
 //   j for block j; 0 where it leaves out the whole group.
+// - K::scansBlocks16: whether K::blockScan reads the piece's block samples
+//   modulo 2^16; they are taken only where it does.
 // - K::leastMedium: the least small side that may be counted as a medium
 //   one, where a piece's words keep it far from its targets.
 template <class K>
 concept KernelSet = requires(const unsigned char* bytes, const std::uint64_t* words, const Row& row, unsigned char* out,
-                             const Bounds& bounds, const MediumPiece& piece, const Blocks16& blocks16,
-                             BlocksInReach& scanned, const MediumSide& side, const PieceWalk& walk) {
+                             const Bounds& bounds, const SideInPiece& piece, const Blocks16& blocks16,
+                             BlocksInReach& scanned, const SideInGroup& side, const PieceWalk& walk) {
     { K::name } -> std::convertible_to<std::string_view>;
     { K::classify(bytes) } -> std::same_as<ChunkMasks>;
     { K::match(std::uint64_t{}, std::uint64_t{}, std::int64_t{}, std::int64_t{}) } -> std::same_as<std::uint64_t>;
@@ -226,8 +229,10 @@ concept KernelSet = requires(const unsigned char* bytes, const std::uint64_t* wo
     { K::table(row, std::uint64_t{}, std::size_t{}, out, static_cast<unsigned char>(0)) } -> std::same_as<void>;
     { K::blockScan(piece, blocks16, std::uint64_t{}, scanned) } -> std::same_as<std::uint64_t>;
     { K::medium(side) } -> std::same_as<std::uint64_t>;
-    { K::walkBlocks(walk, piece, std::uint64_t{}, std::uint64_t{}) } -> std::same_as<std::uint32_t>;
+    { K::walkReach(walk, piece, std::uint64_t{}, std::uint64_t{}) } -> std::same_as<std::uint32_t>;
     { K::leastMedium } -> std::convertible_to<std::int64_t>;
+    { K::scansBlocks16 } -> std::convertible_to<bool>;
+    { K::denseLimits.front() } -> std::convertible_to<std::int64_t>;
 };
 
 // ---- the kernels a set may take by default ----------------------------------------
@@ -253,11 +258,11 @@ matchesAlong(std::uint64_t entering, std::uint64_t leaving, std::int64_t len, st
     return std::popcount(K::match(entering, leaving, toA, toB) & keep);
 }
 
-// The kernels built on a set's own: a set that derives from DerivedKernels
+// The kernels built on a set's own: a set that derives from DefaultKernels
 // of itself takes these where it has none of its own, and each calls the
 // set's own kernels.
 template <class K>
-struct DerivedKernels {
+struct DefaultKernels {
     // A chunk a step, by the match kernel where a target is in reach.
     static Slide slide(const std::uint64_t* enteringWords, std::uint64_t enteringShift,
                        const std::uint64_t* leavingWords, std::uint64_t chunks, std::int64_t a, std::int64_t b,
@@ -269,8 +274,8 @@ struct DerivedKernels {
             const std::int64_t in = std::popcount(entering);
             const std::int64_t out = std::popcount(leaving);
             done.found += std::max<std::int64_t>(matchesAlong<K>(entering, leaving, 64, a, b, in, out), 0);
-            done.entered += in;
-            done.left += out;
+            done.xEntered += in;
+            done.xLeft += out;
             a -= in - out;
             b -= in - out;
             ++done.chunks;
@@ -287,36 +292,43 @@ struct DerivedKernels {
         return found;
     }
 
-    // The block scan over the row's samples.
+    // The block scan over the row's samples: the piece's samples modulo
+    // 2^16 are not taken, where a set's own scan would read them.
+    static constexpr bool scansBlocks16 = false;
     static std::uint64_t
-    blockScan(const MediumPiece& p, const Blocks16& /*blocks16*/, std::uint64_t b, BlocksInReach& /*scanned*/) {
+    blockScan(const SideInPiece& p, const Blocks16& /*blocks16*/, std::uint64_t b, BlocksInReach& /*scanned*/) {
         return K::firstInReach(p.blocks, b, p.endBlock);
     }
 
     // A medium side word by word, from the word bounds and the small kernel.
     // A target out of reach is given as the other one, whose matches are
     // those that count.
-    static std::uint64_t medium(const MediumSide& m) {
+    static std::uint64_t medium(const SideInGroup& m) {
         std::uint64_t found = 0;
-        for (std::uint64_t k = K::firstInReach(m.bounds, 0, m.words); k < m.words;
-             k = K::firstInReach(m.bounds, k + 1, m.words)) {
+        for (std::uint64_t k = K::firstInReach(m.bounds, 0, m.wordCount); k < m.wordCount;
+             k = K::firstInReach(m.bounds, k + 1, m.wordCount)) {
             const bool inner = inReach(m.bounds, k, m.bounds.inner);
             const bool outer = inReach(m.bounds, k, m.bounds.outer);
             const auto first = static_cast<int>((inner ? m.bounds.inner : m.bounds.outer) % 256);
             const auto second = static_cast<int>((outer ? m.bounds.outer : m.bounds.inner) % 256);
-            found += K::small(m.counts + 64 * k, k + 1 == m.words ? m.lastLength : 64, m.area, first, second);
+            found += K::small(m.counts + 64 * k, k + 1 == m.wordCount ? m.lastLength : 64, m.area, first, second);
         }
         return found;
     }
 
     // The piece's walk over the whole group at once.
     static std::uint32_t
-    walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g, std::uint64_t inGroup) {
+    walkReach(const PieceWalk& walk, const SideInPiece& p, std::uint64_t g, std::uint64_t inGroup) {
         return walkReaches(walk, p.area, p.inner, p.outer, g, g + inGroup) ? everyBlock : 0;
     }
 
     // Every small side may be counted as a medium one.
-    static constexpr std::int64_t leastMedium = denseLimits.front() + 1;
+    static constexpr std::int64_t leastMedium = smallestSide;
+
+    // The small sides that a piece counts at every offset run from 3 to
+    // one of these, chosen for each piece; 2 is none. A set that groups the
+    // sides in its small-sides kernel names its groups' last sides.
+    static constexpr std::array<std::int64_t, 14> denseLimits{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 };
 
 }  // namespace

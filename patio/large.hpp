@@ -211,25 +211,25 @@ bool walkSide(const Row& row, const Walk& walk, SideScan& scan) {
 template <KernelSet K>
 [[gnu::always_inline]] inline void
 slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_t stop) {
-    const std::uint64_t left = scan.last - scan.i + 1;
+    const std::uint64_t remaining = scan.last - scan.i + 1;
     std::int64_t a = scan.inner - (scan.xEnd - scan.xStart);
     std::int64_t b = scan.outer - (scan.xEnd - scan.xStart);
-    if (left < 64) {
-        const std::uint64_t keep = (std::uint64_t{1} << left) - 1;
+    if (remaining < 64) {
+        const std::uint64_t keep = (std::uint64_t{1} << remaining) - 1;
         const std::uint64_t entering = bitsFrom(row, scan.i + scan.area) & keep;
         const std::uint64_t leaving = bitsFrom(row, scan.i) & keep;
-        scan.count += std::max<std::int64_t>(matchesAlong<K>(entering, leaving, static_cast<std::int64_t>(left), a, b,
-                                                             std::popcount(entering), std::popcount(leaving)),
+        scan.count += std::max<std::int64_t>(matchesAlong<K>(entering, leaving, static_cast<std::int64_t>(remaining), a,
+                                                             b, std::popcount(entering), std::popcount(leaving)),
                                              0);
-        scan.i += left;
+        scan.i += remaining;
         return;
     }
-    const std::uint64_t chunks = std::min(left, std::max<std::uint64_t>(stop - scan.i, 64)) / 64;
+    const std::uint64_t chunks = std::min(remaining, std::max<std::uint64_t>(stop - scan.i, 64)) / 64;
     const Slide slid = K::slide(row.words + (scan.i + scan.area) / 64, (scan.i + scan.area) % 64,
                                 row.words + scan.i / 64, chunks, a, b, slideWithin);
     scan.count += slid.found;
-    scan.xStart = static_cast<std::int32_t>(scan.xStart + slid.left);
-    scan.xEnd = static_cast<std::int32_t>(scan.xEnd + slid.entered);
+    scan.xStart = static_cast<std::int32_t>(scan.xStart + slid.xLeft);
+    scan.xEnd = static_cast<std::int32_t>(scan.xEnd + slid.xEntered);
     scan.i += 64 * slid.chunks;
 }
 

@@ -41,8 +41,8 @@ namespace {
 
 // The block samples of a piece modulo 2^16, from its block `first` on, for
 // the block scans that take them 16 bits a lane (see bounds16Exact).
-Blocks16 blockCounts16(const Row& row, std::uint64_t first, std::uint16_t* counts16) {
-    const std::uint64_t size = std::min<std::uint64_t>(blockCount16, row.blocks + samplePad + 1 - first);
+Blocks16 sampleBlocks16(const Row& row, std::uint64_t first, std::uint16_t* counts16) {
+    const std::uint64_t size = std::min<std::uint64_t>(blocks16Capacity, row.blocks + samplePad + 1 - first);
     for (std::uint64_t k = 0; k < size; ++k) counts16[k] = static_cast<std::uint16_t>(row.xBefore[first + k]);
     return Blocks16{counts16, first};
 }
@@ -74,11 +74,11 @@ constexpr std::uint64_t pieceOffsets(std::uint64_t area, std::uint64_t from, std
     return std::min(tiles - area + 1 - from, std::uint64_t{pieceSize});
 }
 
-MediumPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, std::uint64_t tiles) {
+SideInPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, std::uint64_t tiles) {
     const auto area = static_cast<std::uint64_t>(side * side);
     const std::uint64_t offsets = pieceOffsets(area, from, tiles);
     const std::uint64_t wordCount = (offsets + 63) / 64;
-    return MediumPiece{area,
+    return SideInPiece{area,
                        innerSize(side),
                        outerSize(side),
                        offsets,
@@ -111,7 +111,7 @@ constexpr bool bounds16Exact(std::int64_t side) {
     return exact(innerSize(side)) && exact(outerSize(side));
 }
 static_assert([] {
-    for (std::int64_t side = denseLimits.front() + 1; side <= largestMediumSide; ++side)
+    for (std::int64_t side = smallestSide; side <= largestMediumSide; ++side)
         if (!bounds16Exact(side)) return false;
     return true;
 }());
@@ -120,7 +120,7 @@ static_assert([] {
 // target, or noGroup.
 template <KernelSet K>
 [[gnu::always_inline]] inline std::uint64_t
-nextGroup(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t from, std::uint64_t g, BlocksInReach& scanned) {
+nextGroup(const SideInPiece& p, const Blocks16& blocks16, std::uint64_t from, std::uint64_t g, BlocksInReach& scanned) {
     if (g >= p.wordCount) return noGroup;
     const std::uint64_t found = K::blockScan(p, blocks16, (from / 64 + g) / wordsPerBlock, scanned);
     if (found == p.endBlock) return noGroup;
@@ -132,7 +132,7 @@ nextGroup(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t from, st
 // the sides whose block bounds leave out every block, so that these need
 // no block scan.
 template <KernelSet K>
-[[gnu::always_inline]] inline std::uint64_t firstGroup(const Walk& walk, const MediumPiece& p, const Blocks16& blocks16,
+[[gnu::always_inline]] inline std::uint64_t firstGroup(const Walk& walk, const SideInPiece& p, const Blocks16& blocks16,
                                                        std::uint64_t from, BlocksInReach& scanned) {
     constexpr std::uint64_t nodeWords = (std::uint64_t{1} << walkShift) / 64;
     std::uint64_t g = 0;
@@ -143,7 +143,7 @@ template <KernelSet K>
 }
 
 // The medium sides of the piece from `from`, and the small ones past
-// `dense`, whose X counts before words are `words`, a group of 16 blocks
+// `dense`, whose X counts before words are `wordCounts`, a group of 16 blocks
 // at a time, every side in reach through the group before the next: the
 // table of a group and of the windows of the smaller sides stays in the
 // first-level cache. Each side's block bounds are scanned over the whole
@@ -152,14 +152,14 @@ template <KernelSet K>
 // needed.
 template <KernelSet K>
 [[gnu::always_inline]] inline std::uint64_t
-countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* words,
-                 const std::uint16_t* words16, const PieceWalk* pieceWalk, const Blocks16& blocks16, std::uint64_t from,
-                 std::uint64_t tiles, std::int64_t dense) {
+countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* wordCounts,
+                 const std::uint16_t* wordCounts16, const PieceWalk* pieceWalk, const Blocks16& blocks16,
+                 std::uint64_t from, std::uint64_t tiles, std::int64_t dense) {
     // The sides past `dense` with an offset in the piece; from is below tiles.
     std::int64_t lastSide = dense;
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
         ++lastSide;
-    std::array<MediumPiece, largestMediumSide + 1> pieces;
+    std::array<SideInPiece, largestMediumSide + 1> sides;
     // Each side's blocks in reach in the group it is due at.
     std::array<BlocksInReach, largestMediumSide + 1> scanned;
     // The sides due at each group, as lists threaded through `after`, each
@@ -177,8 +177,8 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
     };
     for (std::int64_t side = lastSide; side > dense; --side) {
         const auto at = static_cast<std::size_t>(side);
-        pieces[at] = mediumPiece(row, side, from, tiles);
-        schedule(side, firstGroup<K>(walk, pieces[at], blocks16, from, scanned[at]));
+        sides[at] = mediumPiece(row, side, from, tiles);
+        schedule(side, firstGroup<K>(walk, sides[at], blocks16, from, scanned[at]));
     }
     std::uint64_t count = 0;
     for (std::size_t k = 0; k < groupsPerPiece; ++k) {
@@ -187,31 +187,31 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
         for (std::size_t at = due[k], following = 0; at != 0; at = following) {
             following = after[at];
             const auto side = static_cast<std::int64_t>(at);
-            const MediumPiece& p = pieces[at];
+            const SideInPiece& p = sides[at];
             const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
             // Taken before the scan to the next group leaves that one's.
             const BlocksInReach scanBlocks = scanned[at];
             schedule(side, nextGroup<K>(p, blocks16, from, g + groupWords, scanned[at]));
             const std::uint32_t walkBlocks = side <= largestPieceWalkSide && pieceWalk != nullptr
-                                                 ? K::walkBlocks(*pieceWalk, p, g, inGroup)
+                                                 ? K::walkReach(*pieceWalk, p, g, inGroup)
                                                  : everyBlock;
             if (walkBlocks == 0) continue;
-            Bounds bounds = boundsOver(words, 64, p.area, p.inner, p.outer);
+            Bounds bounds = boundsOver(wordCounts, 64, p.area, p.inner, p.outer);
             bounds.starts += g;
             bounds.ends += g;
             Bounds blocks = p.blocks;
             blocks.starts += (from / 64 + g) / wordsPerBlock;
             blocks.ends += (from / 64 + g) / wordsPerBlock;
-            count += K::medium(MediumSide{counts + 64 * g, bounds, blocks, words16 + g, p.area, inGroup,
-                                          g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64, walkBlocks,
-                                          scanBlocks});
+            count += K::medium(SideInGroup{counts + 64 * g, bounds, blocks, wordCounts16 + g, p.area, inGroup,
+                                           g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64, walkBlocks,
+                                           scanBlocks});
         }
     }
     return count;
 }
 
 // The sides to count at every offset of the piece from `from`, by its word
-// counts: up to the first of denseLimits that holds every small side, from
+// counts: up to the first of the set's denseLimits that holds every small side, from
 // leastMedium up, whose word bounds reach a target at a quarter or more of
 // the piece's words, every 64th taken. Where the bounds reach few words,
 // the medium count costs a side little more than their tests; at every
@@ -221,12 +221,13 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
 // neither count.
 constexpr std::uint64_t denseStride = 64;
 
-std::int64_t denseSides(const std::uint32_t* words, std::uint64_t from, std::uint64_t tiles, std::int64_t leastMedium) {
-    for (std::int64_t side = largestSmallSide; side >= leastMedium; --side) {
+template <KernelSet K>
+std::int64_t denseSides(const std::uint32_t* wordCounts, std::uint64_t from, std::uint64_t tiles) {
+    for (std::int64_t side = largestSmallSide; side >= K::leastMedium; --side) {
         const auto area = static_cast<std::uint64_t>(side * side);
         if (area > tiles - from) continue;
         const std::uint64_t wordCount = (pieceOffsets(area, from, tiles) + 63) / 64;
-        const Bounds bounds = boundsOver(words, 64, area, innerSize(side), outerSize(side));
+        const Bounds bounds = boundsOver(wordCounts, 64, area, innerSize(side), outerSize(side));
         const std::uint64_t samples = (wordCount + denseStride - 1) / denseStride;
         // Only as long as the quarter may still be reached.
         std::uint64_t near = 0;
@@ -234,11 +235,11 @@ std::int64_t denseSides(const std::uint32_t* words, std::uint64_t from, std::uin
             const std::uint64_t k = denseStride * j;
             near += static_cast<std::uint64_t>(inReach(bounds, k, bounds.inner) || inReach(bounds, k, bounds.outer));
             if (4 * near >= samples)
-                return *std::find_if(denseLimits.begin(), denseLimits.end(),
+                return *std::find_if(K::denseLimits.begin(), K::denseLimits.end(),
                                      [side](std::int64_t l) { return l >= side; });
         }
     }
-    return leastMedium - 1;
+    return K::leastMedium - 1;
 }
 
 // One static area serves the read and then the count: it is the input's
@@ -259,14 +260,16 @@ template <KernelSet K>
     const auto tiles = static_cast<std::uint64_t>(n);
     unsigned char* counts = scratch.data();
     // All at whole cache lines, as they hold no bytes.
-    auto* words = reinterpret_cast<std::uint32_t*>(counts + tableBytes(tiles));
-    auto* words16 = reinterpret_cast<std::uint16_t*>(counts + tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4));
-    auto* blocks16 = words16 + lineBytes(wordCountsFor(tiles) * 2) / 2;
+    auto* wordCounts = reinterpret_cast<std::uint32_t*>(counts + tableBytes(tiles));
+    auto* wordCounts16 =
+        reinterpret_cast<std::uint16_t*>(counts + tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4));
+    auto* blocks16 = wordCounts16 + lineBytes(wordCountsFor(tiles) * 2) / 2;
     static PieceWalk pieceWalk;
     std::uint64_t count = 0;
     // A table reaches piecePad tiles into the next piece, whose table then
     // starts with those bytes: they are moved, not counted again, as the
-    // counts are the row's own. The word counts reach as far, and are moved the same way. Every piece but
+    // counts are the row's own. The word counts reach as far, and are
+    // moved the same way. Every piece but
     // the last has tables longer than its offsets, so the one after it
     // starts within them.
     std::uint64_t tableEnd = 0;
@@ -281,15 +284,18 @@ template <KernelSet K>
         tableEnd = from + size;
         const std::uint64_t filled = wordCountsFor(tiles - from);
         const std::uint64_t kept = std::min(filled, wordsEnd - from / 64);
-        std::memcpy(words, words + pieceWords, kept * sizeof *words);
-        std::memcpy(words16, words16 + pieceWords, kept * sizeof *words16);
-        wordPrefixCounts(row, from / 64 + kept, filled - kept, words + kept, words16 + kept);
+        std::memcpy(wordCounts, wordCounts + pieceWords, kept * sizeof *wordCounts);
+        std::memcpy(wordCounts16, wordCounts16 + pieceWords, kept * sizeof *wordCounts16);
+        wordPrefixCounts(row, from / 64 + kept, filled - kept, wordCounts + kept, wordCounts16 + kept);
         wordsEnd = from / 64 + filled;
-        const std::int64_t dense = denseSides(words, from, tiles, K::leastMedium);
+        const std::int64_t dense = denseSides<K>(wordCounts, from, tiles);
         count += countSmallSides<K>(counts, from, end, tiles, dense);
         if (from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)) > tiles) continue;
-        count += countMediumSides<K>(row, walk, counts, words, words16, walkOfPiece(words, filled, pieceWalk),
-                                     blockCounts16(row, from / tilesPerBlock, blocks16), from, tiles, dense);
+        count +=
+            countMediumSides<K>(row, walk, counts, wordCounts, wordCounts16, walkOfPiece(wordCounts, filled, pieceWalk),
+                                K::scansBlocks16 ? sampleBlocks16(row, from / tilesPerBlock, blocks16)
+                                                 : Blocks16{nullptr, from / tilesPerBlock},
+                                from, tiles, dense);
     }
     return static_cast<std::int64_t>(count);
 }

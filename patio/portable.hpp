@@ -90,7 +90,7 @@ void tablePortable(const Row& row, std::uint64_t from, std::size_t size, unsigne
     }
 }
 
-struct PortableKernels : DerivedKernels<PortableKernels> {
+struct PortableKernels : DefaultKernels<PortableKernels> {
     static constexpr std::string_view name = "portable";
     static constexpr std::string_view key = "portable";
     static bool runs() { return true; }

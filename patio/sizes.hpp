@@ -52,10 +52,8 @@ static_assert(walkShift + walkFanShift * (mostWalkLevels - 1) <= 28);
 constexpr std::int64_t largestSmallSide = 15;
 constexpr std::int64_t largestMediumSide = 255;
 
-// The small sides counted at every offset of a piece run from 3 to one of
-// these, chosen for each piece; 2 is none. Each limit closes a group of
-// sides whose targets a kernel can hold in registers.
-constexpr std::array<std::int64_t, 6> denseLimits{2, 4, 7, 11, 13, 15};
+// The smallest side: a square of side 3 is the first with an interior.
+constexpr std::int64_t smallestSide = 3;
 
 constexpr std::size_t pieceSize = 131072;
 constexpr std::size_t pieceWords = pieceSize / 64;
@@ -112,9 +110,9 @@ constexpr std::size_t largePage = std::size_t{1} << 21;
 // The block samples of a piece modulo 2^16, from its first block: a scan
 // reads up to 15 blocks past the piece's last one and the side's windows'
 // ends, and two more, as a scan of the row's samples does.
-constexpr std::size_t blockCount16 = pieceSize / tilesPerBlock +
-                                     static_cast<std::size_t>(largestMediumSide * largestMediumSide) / tilesPerBlock +
-                                     2 + 16;
+constexpr std::size_t blocks16Capacity =
+    pieceSize / tilesPerBlock + static_cast<std::size_t>(largestMediumSide * largestMediumSide) / tilesPerBlock + 2 +
+    16;
 
 // The piece's own walk is taken for the medium sides up to largestPieceWalkSide,
 // as far as their windows reach: runs of up to 31 blocks of 8 word samples.
@@ -141,13 +139,13 @@ constexpr std::uint64_t tableBytes(std::uint64_t tiles) {
 constexpr std::uint64_t wordCountsFor(std::uint64_t tiles) {
     return std::min<std::uint64_t>(pieceWords + wordPad, tiles / 64 + 40);
 }
-constexpr std::uint64_t blockCounts16For(std::uint64_t tiles) {
-    return std::min<std::uint64_t>(blockCount16, blocksFor(static_cast<std::int64_t>(tiles)) + samplePad + 1);
+constexpr std::uint64_t blocks16For(std::uint64_t tiles) {
+    return std::min<std::uint64_t>(blocks16Capacity, blocksFor(static_cast<std::int64_t>(tiles)) + samplePad + 1);
 }
 constexpr std::uint64_t lineBytes(std::uint64_t bytes) { return (bytes + 63) / 64 * 64; }
 constexpr std::uint64_t pieceTablesBytes(std::uint64_t tiles) {
     return tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4) + lineBytes(wordCountsFor(tiles) * 2) +
-           lineBytes(blockCounts16For(tiles) * 2);
+           lineBytes(blocks16For(tiles) * 2);
 }
 // The largest tables fit in the read buffer, so that a long row keeps
 // fewer of its pages than the buffer holds.

@@ -57,7 +57,7 @@ struct WalkRange {
 };
 
 // The node's own walk; the row's walk is kept apart, so that its test,
-// the one most nodes take, reads as few lines as it did alone.
+// the one most nodes take, reads as few cache lines as it can.
 struct WalkNode {
     WalkRange own;       // of E over the node's offsets
     std::int64_t slope;  // D, 0 to L
@@ -236,16 +236,16 @@ constexpr std::int64_t walkK = pieceWords;
 // From the word counts of a piece, of which `filled` are set; null where
 // they are too few. Only a piece with all of the words is worth it, and a
 // short row, whose start is most of its run, then touches none of this.
-const PieceWalk* walkOfPiece(const std::uint32_t* words, std::uint64_t filled, PieceWalk& walk) {
+const PieceWalk* walkOfPiece(const std::uint32_t* wordCounts, std::uint64_t filled, PieceWalk& walk) {
     if (filled < pieceWalkWords) return nullptr;
-    const auto d = static_cast<std::int32_t>(words[walkK] - words[0]);
+    const auto d = static_cast<std::int32_t>(wordCounts[walkK] - wordCounts[0]);
     walk.d = d;
     walk.slack = std::min<std::int64_t>(d, 64 * walkK - d);
     // The walk at every word first, a loop that vectorizes, and then each
     // block's least and most.
     std::array<std::int32_t, pieceWalkWords> u;
     for (std::uint64_t w = 0; w < pieceWalkWords; ++w)
-        u[w] = static_cast<std::int32_t>((words[w] - words[0]) * walkK) - d * static_cast<std::int32_t>(w);
+        u[w] = static_cast<std::int32_t>((wordCounts[w] - wordCounts[0]) * walkK) - d * static_cast<std::int32_t>(w);
     for (std::uint64_t j = 0; j < pieceWalkBlocks; ++j) {
         const auto* block = u.data() + wordsPerBlock * j;
         const auto [least, most] = std::minmax_element(block, block + wordsPerBlock);

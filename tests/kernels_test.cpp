@@ -210,8 +210,8 @@ TYPED_TEST(Kernels, SlideStopsAndCountsAsAChunkAtATime) {
             ++c;
         } while (c < chunks && std::min(std::abs(a), std::abs(b)) < within);
         ASSERT_EQ(slid.chunks, c) << round;
-        ASSERT_EQ(slid.entered, entered);
-        ASSERT_EQ(slid.left, left);
+        ASSERT_EQ(slid.xEntered, entered);
+        ASSERT_EQ(slid.xLeft, left);
         ASSERT_EQ(slid.found, found);
     }
 }
@@ -297,8 +297,8 @@ TYPED_TEST(Kernels, TableWritesEveryByteAsThePortableOne) {
 // out.
 struct PieceTables {
     std::vector<unsigned char> counts;
-    std::vector<std::uint32_t> words;
-    std::vector<std::uint16_t> words16;
+    std::vector<std::uint32_t> wordCounts;
+    std::vector<std::uint16_t> wordCounts16;
     std::vector<std::uint16_t> blocks16;
 };
 
@@ -306,16 +306,16 @@ PieceTables pieceTables(const OwnedRow& owned, std::uint64_t from) {
     PieceTables t;
     t.counts.resize(pieceSize + piecePad);
     Reference::table(owned.row, from, t.counts.size(), t.counts.data(), static_cast<unsigned char>(owned.prefix[from]));
-    t.words.resize(pieceWords + wordPad);
-    t.words16.resize(pieceWords + wordPad);
-    wordPrefixCounts(owned.row, from / 64, t.words.size(), t.words.data(), t.words16.data());
-    t.blocks16.resize(blockCount16);
+    t.wordCounts.resize(pieceWords + wordPad);
+    t.wordCounts16.resize(pieceWords + wordPad);
+    wordPrefixCounts(owned.row, from / 64, t.wordCounts.size(), t.wordCounts.data(), t.wordCounts16.data());
+    t.blocks16.resize(blocks16Capacity);
     return t;
 }
 
 // A set's scan that leaves the group's blocks in reach leaves exactly
 // those its bounds reach.
-void expectScannedBlocks(const MediumPiece& piece, std::uint64_t b, const BlocksInReach& scanned) {
+void expectScannedBlocks(const SideInPiece& piece, std::uint64_t b, const BlocksInReach& scanned) {
     if ((scanned.inner | scanned.outer) == 0) return;
     for (unsigned j = 0; j < blocksPerGroup && b + j < piece.endBlock; ++j) {
         EXPECT_EQ((scanned.inner >> j & 1) != 0, inReach(piece.blocks, b + j, piece.blocks.inner)) << j;
@@ -325,7 +325,7 @@ void expectScannedBlocks(const MediumPiece& piece, std::uint64_t b, const Blocks
 
 // The matches of a group's offsets, counted from the prefix counts; every
 // one of them lies in a block that the piece's walk leaves in.
-std::uint64_t groupMatches(const OwnedRow& owned, const MediumPiece& piece, std::uint64_t first, std::uint64_t offsets,
+std::uint64_t groupMatches(const OwnedRow& owned, const SideInPiece& piece, std::uint64_t first, std::uint64_t offsets,
                            std::uint32_t walkBlocks) {
     std::uint64_t matches = 0;
     for (std::uint64_t k = 0; k < offsets; ++k) {
@@ -341,8 +341,8 @@ std::uint64_t groupMatches(const OwnedRow& owned, const MediumPiece& piece, std:
 // which: exactly those whose word bounds reach a target, in the blocks
 // that the block scan and the piece's walk leave in reach of it.
 template <class Words>
-void expectWordsInReach(const MediumSide& m, const Words& got) {
-    for (std::uint64_t k = 0; k < m.words; ++k) {
+void expectWordsInReach(const SideInGroup& m, const Words& got) {
+    for (std::uint64_t k = 0; k < m.wordCount; ++k) {
         const std::uint32_t block = (1U << (k / wordsPerBlock)) & m.walkBlocks;
         const bool inner = (m.scanBlocks.inner & block) != 0 && inReach(m.bounds, k, m.bounds.inner);
         const bool outer = (m.scanBlocks.outer & block) != 0 && inReach(m.bounds, k, m.bounds.outer);
@@ -356,7 +356,7 @@ void expectWordsInReach(const MediumSide& m, const Words& got) {
 // count as the prefix counts give it.
 template <class K>
 void expectMediumGroup(const OwnedRow& owned, const PieceTables& t, const Blocks16& blocks16, const PieceWalk& walk,
-                       const MediumPiece& piece, std::uint64_t from, std::uint64_t g) {
+                       const SideInPiece& piece, std::uint64_t from, std::uint64_t g) {
     const std::uint64_t b = (from / 64 + g) / wordsPerBlock;
     BlocksInReach scanned;
     BlocksInReach ignored;
@@ -368,33 +368,31 @@ void expectMediumGroup(const OwnedRow& owned, const PieceTables& t, const Blocks
     const std::uint64_t lastLength = g + inGroup == piece.wordCount ? (piece.offsets - 1) % 64 + 1 : 64;
     const std::uint32_t walkBlocks =
         piece.area <= static_cast<std::uint64_t>(largestPieceWalkSide * largestPieceWalkSide)
-            ? K::walkBlocks(walk, piece, g, inGroup)
+            ? K::walkReach(walk, piece, g, inGroup)
             : everyBlock;
-    Bounds bounds = boundsOver(t.words.data(), 64, piece.area, piece.inner, piece.outer);
+    Bounds bounds = boundsOver(t.wordCounts.data(), 64, piece.area, piece.inner, piece.outer);
     bounds.starts += g;
     bounds.ends += g;
     Bounds blocks = piece.blocks;
     blocks.starts += b;
     blocks.ends += b;
-    const MediumSide m{t.counts.data() + 64 * g,
-                       bounds,
-                       blocks,
-                       t.words16.data() + g,
-                       piece.area,
-                       inGroup,
-                       lastLength,
-                       walkBlocks,
-                       scanned};
+    const SideInGroup m{t.counts.data() + 64 * g,
+                        bounds,
+                        blocks,
+                        t.wordCounts16.data() + g,
+                        piece.area,
+                        inGroup,
+                        lastLength,
+                        walkBlocks,
+                        scanned};
     EXPECT_EQ(K::medium(m), groupMatches(owned, piece, from + 64 * g, 64 * (inGroup - 1) + lastLength, walkBlocks));
     // Where the set says which words its medium kernel compares: those of
-    // any blocks given as in reach, too.
+    // any blocks that a walk leaves in reach, too.
     if constexpr (requires { K::wordsInReach(m); }) {
         expectWordsInReach(m, K::wordsInReach(m));
-        MediumSide anyBlocks = m;
-        anyBlocks.walkBlocks = static_cast<std::uint32_t>(below(everyBlock + 1));
-        anyBlocks.scanBlocks = BlocksInReach{static_cast<std::uint32_t>(below(everyBlock + 1)),
-                                             static_cast<std::uint32_t>(below(everyBlock + 1))};
-        expectWordsInReach(anyBlocks, K::wordsInReach(anyBlocks));
+        SideInGroup anyWalk = m;
+        anyWalk.walkBlocks = static_cast<std::uint32_t>(below(everyBlock + 1));
+        expectWordsInReach(anyWalk, K::wordsInReach(anyWalk));
     }
 }
 
@@ -417,15 +415,15 @@ TYPED_TEST(Kernels, MediumKernelsMatchThePortableOnesAndAreSound) {
         appendTiles(bytes, 3 * pieceSize - cut, mix.past);
         const OwnedRow owned = rowOf(bytes);
         PieceTables t = pieceTables(owned, from);
-        const Blocks16 blocks16 = blockCounts16(owned.row, from / tilesPerBlock, t.blocks16.data());
+        const Blocks16 blocks16 = sampleBlocks16(owned.row, from / tilesPerBlock, t.blocks16.data());
         PieceWalk walk;
-        ASSERT_NE(walkOfPiece(t.words.data(), t.words.size(), walk), nullptr);
+        ASSERT_NE(walkOfPiece(t.wordCounts.data(), t.wordCounts.size(), walk), nullptr);
         for (std::int64_t side = std::max<std::int64_t>(4, TypeParam::leastMedium); side <= largestMediumSide;
              side += 1 + static_cast<std::int64_t>(below(4))) {
             SCOPED_TRACE("p " + std::to_string(mix.p) + " past " + std::to_string(mix.past) + " side " +
                          std::to_string(side));
             const auto area = static_cast<std::uint64_t>(side * side);
-            const MediumPiece piece =
+            const SideInPiece piece =
                 mediumPiece(owned.row, side, from, ragged ? cut + area - 1 : static_cast<std::uint64_t>(owned.n));
             for (std::uint64_t g = 0; g < piece.wordCount; g += groupWords)
                 expectMediumGroup<TypeParam>(owned, t, blocks16, walk, piece, from, g);
@@ -514,11 +512,12 @@ TEST(Walk, ThePieceWalkHoldsEveryRunExactly) {
         const OwnedRow owned = makeRow(3 * pieceSize, p);
         const PieceTables t = pieceTables(owned, pieceSize);
         PieceWalk walk;
-        ASSERT_NE(walkOfPiece(t.words.data(), t.words.size(), walk), nullptr);
-        const auto d = static_cast<std::int64_t>(t.words[walkK] - t.words[0]);
+        ASSERT_NE(walkOfPiece(t.wordCounts.data(), t.wordCounts.size(), walk), nullptr);
+        const auto d = static_cast<std::int64_t>(t.wordCounts[walkK] - t.wordCounts[0]);
         std::vector<std::int64_t> u(pieceWalkWords);
         for (std::size_t w = 0; w < u.size(); ++w)
-            u[w] = static_cast<std::int64_t>(t.words[w] - t.words[0]) * walkK - d * static_cast<std::int64_t>(w);
+            u[w] =
+                static_cast<std::int64_t>(t.wordCounts[w] - t.wordCounts[0]) * walkK - d * static_cast<std::int64_t>(w);
         for (unsigned l = 0; l < pieceWalkLevels; ++l) {
             const std::size_t run = wordsPerBlock << l;
             for (std::size_t j = 0; j * wordsPerBlock + run <= u.size(); ++j) {

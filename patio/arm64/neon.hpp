@@ -134,7 +134,7 @@ void tableNeon(const Row& row, std::uint64_t from, std::size_t size, unsigned ch
               });
 }
 
-struct NeonKernels : DerivedKernels<NeonKernels> {
+struct NeonKernels : DefaultKernels<NeonKernels> {
     static constexpr std::string_view name = "arm64 NEON";
     static constexpr std::string_view key = "neon";
     static bool runs() { return true; }

@@ -12,6 +12,7 @@
 #include "../entry_points.hpp"
 #include "../kernels.hpp"
 #include "../row.hpp"
+#include "avx2_bounds.hpp"
 #include "avx2_medium.hpp"
 #include "features.hpp"
 
@@ -97,8 +98,7 @@ std::uint64_t smallAvx2(const unsigned char* counts, std::size_t offsets, std::s
     const __m256i b = _mm256_set1_epi8(static_cast<char>(outer));
     std::uint64_t found = 0;
     for (std::size_t t = 0; t < offsets; t += 32) {
-        const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + t + area)),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + t)));
+        const __m256i x = windowCountsAvx2(counts + t, area);
         auto hit = static_cast<std::uint32_t>(
             _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(x, b))));
         if (offsets - t < 32) hit = _bzhi_u32(hit, static_cast<unsigned>(offsets - t));
@@ -134,7 +134,7 @@ template <int side>
 
 // The sides first to last over `steps` steps of 32 offsets. A group's
 // targets and tables stay in registers through the loop: all 13 sides' do
-// not fit in 16, and loading them at every step made the loads the bound.
+// not fit in 16, and loads of them at every step would be the bound.
 template <int first, int... k>
 [[gnu::always_inline]] inline __m256i
 tallyGroupAvx2(const unsigned char* at, std::size_t steps, __m256i tally, std::integer_sequence<int, k...> /*sides*/) {
@@ -151,13 +151,17 @@ template <std::int64_t first, std::int64_t last>
         at, steps, tally, std::make_integer_sequence<int, static_cast<int>(last - first + 1)>{});
 }
 
+// The AVX2 set's groups of small sides, by their last sides: each group's
+// targets fit in the 16 registers at once, and so do the first two
+// groups'.
+constexpr std::array<std::int64_t, 6> avx2SideGroups{2, 4, 7, 11, 13, 15};
+
 // AVX2, the small sides to `dense` over 512 offsets at a time, a group of
-// sides up to each of denseLimits; the first two groups go together, as
-// their targets fit in the registers at once. A lane's byte gains at most
-// 13 a step, 208 over the 16 steps before it is emptied into the total.
+// sides at a time; the first two groups go together. A lane's byte gains at
+// most 13 a step, 208 over the 16 steps before it is emptied into the
+// total.
 std::uint64_t smallSidesAvx2(const unsigned char* counts, std::size_t offsets, std::int64_t dense) {
-    constexpr auto limits = denseLimits;
-    static_assert(limits.size() == 6 && limits[0] == 2);
+    constexpr auto limits = avx2SideGroups;
     std::uint64_t found = 0;
     for (std::size_t t = 0; t < offsets; t += 512) {
         const std::size_t steps = std::min<std::size_t>(16, (offsets - t) / 32);
@@ -215,7 +219,7 @@ void tableAvx2(const Row& row, std::uint64_t from, std::size_t size, unsigned ch
     }
 }
 
-struct Avx2Kernels : DerivedKernels<Avx2Kernels> {
+struct Avx2Kernels : DefaultKernels<Avx2Kernels> {
     static constexpr std::string_view name = "x86-64 AVX2";
     static constexpr std::string_view key = "avx2";
     static bool runs() { return runsAvx2(processorFeatures()); }
@@ -234,20 +238,22 @@ struct Avx2Kernels : DerivedKernels<Avx2Kernels> {
     static std::uint64_t smallSides(const unsigned char* counts, std::size_t offsets, std::int64_t dense) {
         return smallSidesAvx2(counts, offsets, dense);
     }
+    static constexpr auto denseLimits = avx2SideGroups;
     static void
     table(const Row& row, std::uint64_t from, std::size_t size, unsigned char* counts, unsigned char start) {
         tableAvx2(row, from, size, counts, start);
     }
     static std::uint64_t
-    blockScan(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t b, BlocksInReach& scanned) {
+    blockScan(const SideInPiece& p, const Blocks16& blocks16, std::uint64_t b, BlocksInReach& scanned) {
         return scanBlocksAvx2(p, blocks16, b, scanned);
     }
-    static std::uint64_t medium(const MediumSide& m) { return mediumAvx2(m); }
+    static constexpr bool scansBlocks16 = true;
+    static std::uint64_t medium(const SideInGroup& m) { return mediumAvx2(m); }
     // What the medium kernel compares, for the kernel tests.
-    static GroupWords wordsInReach(const MediumSide& m) { return wordsInReachAvx2(m); }
+    static GroupWords wordsInReach(const SideInGroup& m) { return wordsInReachAvx2(m); }
     static std::uint32_t
-    walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g, std::uint64_t inGroup) {
-        return walkBlocksAvx2(walk, p, g, inGroup);
+    walkReach(const PieceWalk& walk, const SideInPiece& p, std::uint64_t g, std::uint64_t inGroup) {
+        return walkReachAvx2(walk, p, g, inGroup);
     }
 
     KERNEL_SET_ENTRY_POINTS(Avx2Kernels)

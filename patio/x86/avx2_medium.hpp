@@ -1,5 +1,4 @@
-// The AVX2 kernels of the medium sides: the block and word bounds, 8
-// lanes of 32 bits or 16 lanes of 16, the block scan, the piece's walk by
+// The AVX2 kernels of the medium sides: the block scan, the piece's walk by
 // block, and the medium kernel. Part of the AVX2 set (avx2.hpp), whose
 // target they share.
 #pragma once
@@ -12,6 +11,7 @@
 #include "../kernels.hpp"
 #include "../sizes.hpp"
 #include "../walk.hpp"
+#include "avx2_bounds.hpp"
 #include "features.hpp"
 
 namespace {
@@ -19,48 +19,10 @@ namespace {
 TARGET_REGION(AVX2_TARGET)
 // AVX2_EXCL_START: only a processor with AVX2, BMI and BMI2 runs this set, and only a build that allows it
 
-__m256i eightSamples(const std::uint32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
-
-// Which of the eight blocks from b on the bounds of r leave each target
-// out of reach, as lanes of all ones.
-struct EightBeyond {
-    __m256i inner;
-    __m256i outer;
-};
-
-// The lanes whose counts in reach, from `least` to `most`, leave out
-// `target`.
-[[gnu::always_inline]] inline __m256i beyondLanes(__m256i least, __m256i most, std::uint32_t target) {
-    const __m256i t = _mm256_set1_epi32(static_cast<int>(target));
-    return _mm256_or_si256(_mm256_cmpgt_epi32(least, t), _mm256_cmpgt_epi32(t, most));
-}
-
-// A block's bounds reach a target from the greater of upper - upSlack and
-// lower to the lesser of upper and lower + downSlack (see Bounds),
-// taken once for both targets. Both bounds are X counts, below 2^31;
-// lower is at most the area, at most 46340^2, and a slack at most two
-// groups' tiles, 2^14: no sum or difference leaves the signed lanes.
-[[gnu::always_inline]] inline EightBeyond eightBeyond(const Bounds& r, std::uint64_t b) {
-    const __m256i upper = _mm256_sub_epi32(eightSamples(r.ends + b + 2), eightSamples(r.starts + b));
-    const __m256i lower = _mm256_sub_epi32(eightSamples(r.ends + b), eightSamples(r.starts + b + 1));
-    const __m256i least =
-        _mm256_max_epi32(_mm256_sub_epi32(upper, _mm256_set1_epi32(static_cast<int>(r.upSlack))), lower);
-    const __m256i most =
-        _mm256_min_epi32(upper, _mm256_add_epi32(lower, _mm256_set1_epi32(static_cast<int>(r.downSlack))));
-    return EightBeyond{beyondLanes(least, most, r.inner), beyondLanes(least, most, r.outer)};
-}
-
-// The lanes of the eight that are clear, a bit each.
-[[gnu::always_inline]] inline std::uint32_t clearLanes(__m256i lanes) {
-    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes))) ^ 0xFFU;
-}
-
 // The offsets of a word from the table at `at`: bit k is set where the
 // window at offset k holds `target` X tiles, modulo 256; 32 at a time.
 [[gnu::always_inline]] inline std::uint64_t halfMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target) {
-    const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + area)),
-                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, target)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(windowCountsAvx2(at, area), target)));
 }
 
 // How many of the first `length` offsets of that word match `target`.
@@ -69,35 +31,6 @@ wordMatchesAvx2(const unsigned char* at, std::size_t area, std::uint32_t target,
     const __m256i lanes = _mm256_set1_epi8(static_cast<char>(target));
     const std::uint64_t hit = halfMatchesAvx2(at, area, lanes) | halfMatchesAvx2(at + 32, area, lanes) << 32;
     return static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, length)));
-}
-
-[[gnu::always_inline]] inline __m256i sixteenCounts(const std::uint16_t* at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
-
-// Zero in the lanes of 16 where `target` lies within upSlack below
-// `upper` and within downSlack above `lower`, each difference taken as
-// unsigned, as `reaches` takes them.
-[[gnu::always_inline]] inline __m256i
-sixteenBeyond(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m256i downSlack) {
-    return _mm256_or_si256(_mm256_subs_epu16(_mm256_sub_epi16(upper, target), upSlack),
-                           _mm256_subs_epu16(_mm256_sub_epi16(target, lower), downSlack));
-}
-
-// Which of 16 lanes of 16 bits are zero, one bit a lane.
-[[gnu::always_inline]] inline std::uint32_t sixteenClear(__m256i lanes) {
-    const __m256i zero = _mm256_cmpeq_epi16(lanes, _mm256_setzero_si256());
-    return static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(zero), _mm256_extracti128_si256(zero, 1))));
-}
-
-// Which of 16 words reach `target` by their word bounds, from `lower` to
-// `upper` 16 bits a lane: one bit a word. The bounds are exact modulo 2^16
-// (see wordPrefixCounts), and no difference wraps: a target is at most
-// 253^2 = 64009, the bounds are at most 65153, and both slacks below 129.
-[[gnu::always_inline]] inline std::uint32_t
-sixteenInReach(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m256i downSlack) {
-    return sixteenClear(sixteenBeyond(upper, lower, target, upSlack, downSlack));
 }
 
 // AVX2, a medium side's block scan over the piece's samples modulo 2^16,
@@ -109,7 +42,7 @@ sixteenInReach(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __
 // clone that takes the fields it reads as arguments is not inlined into
 // the set's count.
 [[gnu::noclone]] std::uint64_t
-scanBlocksAvx2(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t b, BlocksInReach& scanned) {
+scanBlocksAvx2(const SideInPiece& p, const Blocks16& blocks16, std::uint64_t b, BlocksInReach& scanned) {
     const std::uint16_t* starts = blocks16.counts;
     const std::uint16_t* ends = starts + (p.blocks.ends - p.blocks.starts);
     const __m256i upSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.upSlack));
@@ -140,9 +73,7 @@ scanBlocksAvx2(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t b, 
 // `target` X tiles, modulo 256.
 [[gnu::always_inline]] inline __m256i
 tallyMatchesAvx2(const unsigned char* at, std::size_t area, __m256i target, __m256i tally) {
-    const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + area)),
-                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
-    return _mm256_sub_epi8(tally, _mm256_cmpeq_epi8(x, target));
+    return _mm256_sub_epi8(tally, _mm256_cmpeq_epi8(windowCountsAvx2(at, area), target));
 }
 
 // A tally of the 64 offsets of words, in two halves of 32.
@@ -165,7 +96,7 @@ tallyWordsAvx2(const unsigned char* counts, std::size_t area, std::uint64_t word
 // The words of `innerWords` and `outerWords` compared with the inner and
 // the outer target. Only a small side's word may be in both (see
 // mediumAvx2); it is compared with each.
-[[gnu::always_inline]] inline void tallyTargetsAvx2(const unsigned char* counts, const MediumSide& m,
+[[gnu::always_inline]] inline void tallyTargetsAvx2(const unsigned char* counts, const SideInGroup& m,
                                                     std::uint64_t innerWords, std::uint64_t outerWords,
                                                     WordTally& tally) {
     // A plain array: as a template argument the vector type loses its
@@ -216,18 +147,18 @@ struct GroupWords {
     std::array<std::uint64_t, 2> outer{};
 };
 
-// The word bounds of the blocks in reach, 8 words a step: for each target,
-// only in the blocks that reach it.
-[[gnu::always_inline]] inline GroupWords
-wordsByBlocks(const MediumSide& m, std::uint32_t innerBlocks, std::uint32_t outerBlocks) {
+// The word bounds of the blocks in reach, 8 words a step. A word's reach
+// lies within its block's: its windows' span lies within the block's, and
+// the block's core within the word's, each short of the other by no more
+// than the slacks differ. So the words of a block that reaches one target
+// only reach that one, and need no mask of their own.
+[[gnu::always_inline]] inline GroupWords wordsByBlocks(const SideInGroup& m, std::uint32_t blocks) {
     GroupWords in;
-    for (std::uint32_t blocks = innerBlocks | outerBlocks; blocks != 0; blocks &= blocks - 1) {
+    for (; blocks != 0; blocks &= blocks - 1) {
         const auto b = static_cast<unsigned>(std::countr_zero(blocks));
         const EightBeyond eight = eightBeyond(m.bounds, std::uint64_t{wordsPerBlock} * b);
-        const std::uint32_t innerHere = 0U - (innerBlocks >> b & 1);
-        const std::uint32_t outerHere = 0U - (outerBlocks >> b & 1);
-        in.inner[b / 8] |= std::uint64_t{clearLanes(eight.inner) & innerHere} << (8 * (b % 8));
-        in.outer[b / 8] |= std::uint64_t{clearLanes(eight.outer) & outerHere} << (8 * (b % 8));
+        in.inner[b / 8] |= std::uint64_t{clearLanes(eight.inner)} << (8 * (b % 8));
+        in.outer[b / 8] |= std::uint64_t{clearLanes(eight.outer)} << (8 * (b % 8));
     }
     return in;
 }
@@ -236,7 +167,7 @@ wordsByBlocks(const MediumSide& m, std::uint32_t innerBlocks, std::uint32_t oute
 // step, 16 bits a lane: for the targets that some block reaches, and only
 // in the blocks that reach them.
 [[gnu::always_inline]] inline GroupWords
-wordsByPairs(const MediumSide& m, std::uint32_t innerBlocks, std::uint32_t outerBlocks, std::uint32_t pairs) {
+wordsByPairs(const SideInGroup& m, std::uint32_t innerBlocks, std::uint32_t outerBlocks, std::uint32_t pairs) {
     const __m256i inner = _mm256_set1_epi16(static_cast<short>(m.bounds.inner));
     const __m256i outer = _mm256_set1_epi16(static_cast<short>(m.bounds.outer));
     const __m256i upSlack = _mm256_set1_epi16(static_cast<short>(m.bounds.upSlack));
@@ -273,7 +204,7 @@ wordsByPairs(const MediumSide& m, std::uint32_t innerBlocks, std::uint32_t outer
 // from the one the first end is in, two runs of two. On a row of one mix
 // the walk over a group leaves in the sides whose targets sit near the
 // edge of its reach, where a block's leaves most of them out.
-std::uint32_t walkBlocksAvx2(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g, std::uint64_t inGroup) {
+std::uint32_t walkReachAvx2(const PieceWalk& walk, const SideInPiece& p, std::uint64_t g, std::uint64_t inGroup) {
     const WalkLimits limits = walkLimits(walk, p.area, p.inner, p.outer);
     const __m256i innerBelow = _mm256_set1_epi32(limits.innerBelow);
     const __m256i innerAbove = _mm256_set1_epi32(limits.innerAbove);
@@ -304,13 +235,15 @@ std::uint32_t walkBlocksAvx2(const PieceWalk& walk, const MediumPiece& p, std::u
 // walk leave in reach of it. Where most pairs of blocks in reach have both
 // in reach, as on a row of even mix, the bounds are taken two blocks a
 // step 16 bits a lane, else a block a step.
-[[gnu::always_inline]] inline GroupWords wordsInReachAvx2(const MediumSide& m) {
+[[gnu::always_inline]] inline GroupWords wordsInReachAvx2(const SideInGroup& m) {
     // At most 16 blocks, as a group holds; their reach is scanBlocksAvx2's.
-    const auto blocks = static_cast<unsigned>((m.words + wordsPerBlock - 1) / wordsPerBlock);
+    const auto blocks = static_cast<unsigned>((m.wordCount + wordsPerBlock - 1) / wordsPerBlock);
     const std::uint32_t innerBlocks = _bzhi_u32(m.scanBlocks.inner, blocks) & m.walkBlocks;
     const std::uint32_t outerBlocks = _bzhi_u32(m.scanBlocks.outer, blocks) & m.walkBlocks;
-    const std::uint32_t pairs = fullPairs(innerBlocks | outerBlocks);
-    return pairs != 0 ? wordsByPairs(m, innerBlocks, outerBlocks, pairs) : wordsByBlocks(m, innerBlocks, outerBlocks);
+    const std::uint32_t reaching = innerBlocks | outerBlocks;
+    if (reaching == 0) return GroupWords{};
+    const std::uint32_t pairs = fullPairs(reaching);
+    return pairs != 0 ? wordsByPairs(m, innerBlocks, outerBlocks, pairs) : wordsByBlocks(m, reaching);
 }
 
 // AVX2, a medium side over the words in reach of its group: the 64 offsets
@@ -323,9 +256,9 @@ std::uint32_t walkBlocksAvx2(const PieceWalk& walk, const MediumPiece& p, std::u
 // branches to one loop a mask: on rows where a word or two of most blocks
 // is in reach, a test a block went the wrong way about every other block.
 // The last word, which may have fewer offsets, is counted apart.
-std::uint64_t mediumAvx2(const MediumSide& m) {
+std::uint64_t mediumAvx2(const SideInGroup& m) {
     const GroupWords in = wordsInReachAvx2(m);
-    const std::uint64_t last = m.words - 1;
+    const std::uint64_t last = m.wordCount - 1;
     const bool innerLast = (in.inner[last / 64] >> last % 64 & 1) != 0;
     const bool outerLast = (in.outer[last / 64] >> last % 64 & 1) != 0;
     // The words before the last; bzhi keeps all 64 bits from an index of 64 on.

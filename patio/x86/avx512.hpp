@@ -21,6 +21,12 @@ namespace {
 TARGET_REGION(AVX512_TARGET)
 // VBMI_EXCL_START: only a processor with AVX-512, VBMI and VPOPCNTDQ runs this set
 
+// The X counts, modulo 256, of the windows of `area` tiles at the 64
+// offsets from `at` of the byte table.
+[[gnu::always_inline]] inline __m512i windowCountsAvx512(const unsigned char* at, std::size_t area) {
+    return _mm512_sub_epi8(_mm512_loadu_si512(at + area), _mm512_loadu_si512(at));
+}
+
 // AVX-512, all 64 bytes straight to masks.
 ChunkMasks classifyAvx512(const unsigned char* bytes) {
     const __m512i table = _mm512_broadcast_i32x4(spaceTableLane());
@@ -74,8 +80,8 @@ Slide skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift
     // tiles that entered and left over the groups passed, lane by lane.
     __m512i da = _mm512_set1_epi64(a);
     __m512i db = _mm512_set1_epi64(b);
-    __m512i entered = _mm512_setzero_si512();
-    __m512i leftX = _mm512_setzero_si512();
+    __m512i xEntered = _mm512_setzero_si512();
+    __m512i xLeft = _mm512_setzero_si512();
     std::uint64_t c = 0;
     std::int64_t found = 0;
     for (; c + 8 <= chunks; c += 8) {
@@ -116,18 +122,18 @@ Slide skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift
             }
         }
         if (stop != 0) {
-            entered = _mm512_mask_add_epi64(entered, pass, entered, in);
-            leftX = _mm512_mask_add_epi64(leftX, pass, leftX, out);
+            xEntered = _mm512_mask_add_epi64(xEntered, pass, xEntered, in);
+            xLeft = _mm512_mask_add_epi64(xLeft, pass, xLeft, out);
             c += static_cast<std::uint64_t>(std::popcount(unsigned{pass}));
-            return Slide{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found};
+            return Slide{c, _mm512_reduce_add_epi64(xEntered), _mm512_reduce_add_epi64(xLeft), found};
         }
-        entered = _mm512_add_epi64(entered, in);
-        leftX = _mm512_add_epi64(leftX, out);
+        xEntered = _mm512_add_epi64(xEntered, in);
+        xLeft = _mm512_add_epi64(xLeft, out);
         const __m512i total = _mm512_permutexvar_epi64(last, sum);
         da = _mm512_sub_epi64(da, total);
         db = _mm512_sub_epi64(db, total);
     }
-    return Slide{c, _mm512_reduce_add_epi64(entered), _mm512_reduce_add_epi64(leftX), found};
+    return Slide{c, _mm512_reduce_add_epi64(xEntered), _mm512_reduce_add_epi64(xLeft), found};
 }
 // AVX-512, sixteen blocks a step.
 std::uint64_t firstInReachAvx512(const Bounds& r, std::uint64_t from, std::uint64_t to) {
@@ -153,7 +159,7 @@ std::uint64_t smallAvx512(const unsigned char* counts, std::size_t offsets, std:
     const __m512i b = _mm512_set1_epi8(static_cast<char>(outer));
     std::uint64_t found = 0;
     for (std::size_t t = 0; t < offsets; t += 64) {
-        const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(counts + t + area), _mm512_loadu_si512(counts + t));
+        const __m512i x = windowCountsAvx512(counts + t, area);
         std::uint64_t hit = _mm512_cmpeq_epi8_mask(x, a) | _mm512_cmpeq_epi8_mask(x, b);
         if (offsets - t < 64) hit = _bzhi_u64(hit, static_cast<unsigned>(offsets - t));
         found += static_cast<std::uint64_t>(std::popcount(hit));
@@ -161,10 +167,18 @@ std::uint64_t smallAvx512(const unsigned char* counts, std::size_t offsets, std:
     return found;
 }
 
+// The X counts, modulo 256, of a small side's windows at the 64 offsets
+// from `at`, whose counts before them are `start`, loaded once for every
+// side.
+template <int side>
+[[gnu::always_inline]] inline __m512i sideCountsAvx512(const unsigned char* at, __m512i start) {
+    return _mm512_sub_epi8(_mm512_loadu_si512(at + static_cast<std::size_t>(side * side)), start);
+}
+
 // One small side's matches over 64 offsets, added to their lanes' bytes.
 template <int side>
 [[gnu::always_inline]] inline __m512i tallySide(const unsigned char* at, __m512i start, __m512i tally) {
-    const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + static_cast<std::size_t>(side * side)), start);
+    const __m512i x = sideCountsAvx512<side>(at, start);
     const __mmask64 hit = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(innerSize(side)))) |
                           _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(outerSize(side))));
     return _mm512_mask_add_epi8(tally, hit, tally, _mm512_set1_epi8(1));
@@ -187,7 +201,7 @@ constexpr std::array<char, 64> targetLanes = [] {
 
 template <int side>
 [[gnu::always_inline]] inline __m512i tallySideVbmi(const unsigned char* at, __m512i start, __m512i tally) {
-    const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + static_cast<std::size_t>(side * side)), start);
+    const __m512i x = sideCountsAvx512<side>(at, start);
     const __m512i low = _mm512_loadu_si512(targetLanes<side, 0>.data());
     if constexpr (side * side < 64) return _mm512_add_epi8(tally, _mm512_permutexvar_epi8(x, low));
     if constexpr (side <= 13)
@@ -229,7 +243,7 @@ std::uint64_t smallSidesAvx512(const unsigned char* counts, std::size_t offsets)
         const auto k = static_cast<unsigned>(std::countr_zero(bits));
         const std::uint32_t target = (innerReach >> k & 1) != 0 ? inner : outer;
         const unsigned char* at = counts + std::size_t{64} * k;
-        const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + area), _mm512_loadu_si512(at));
+        const __m512i x = windowCountsAvx512(at, area);
         found += static_cast<std::uint64_t>(
             std::popcount(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(target)))));
     }
@@ -244,7 +258,7 @@ std::uint64_t smallSidesAvx512(const unsigned char* counts, std::size_t offsets)
 // each target and 16 words would make up to 16 of a few words each, whose
 // branches cost most on rows where a few words of most groups are in
 // reach. The last word, which may have fewer offsets, is counted apart.
-std::uint64_t mediumAvx512(const MediumSide& m) {
+std::uint64_t mediumAvx512(const SideInGroup& m) {
     const Bounds& r = m.bounds;
     const __m512i inner = _mm512_set1_epi16(static_cast<short>(r.inner));
     const __m512i outer = _mm512_set1_epi16(static_cast<short>(r.outer));
@@ -255,7 +269,7 @@ std::uint64_t mediumAvx512(const MediumSide& m) {
     // Bit k of [k / 64] for word k of the group.
     std::array<std::uint64_t, 2> in{};
     std::array<std::uint64_t, 2> innerIn{};
-    for (std::uint64_t b = 0; b < m.words; b += 32) {
+    for (std::uint64_t b = 0; b < m.wordCount; b += 32) {
         const __m512i upper = _mm512_sub_epi16(_mm512_loadu_si512(ends + b + 2), _mm512_loadu_si512(starts + b));
         const __m512i lower = _mm512_sub_epi16(_mm512_loadu_si512(ends + b), _mm512_loadu_si512(starts + b + 1));
         const std::uint64_t innerWords = _mm512_cmple_epu16_mask(_mm512_sub_epi16(upper, inner), upSlack) &
@@ -266,9 +280,9 @@ std::uint64_t mediumAvx512(const MediumSide& m) {
         innerIn[b / 64] |= innerWords << (b % 64);
     }
     // Only the group's words; bzhi keeps all 64 bits from an index of 64 on.
-    in[0] = _bzhi_u64(in[0], static_cast<unsigned>(m.words));
-    in[1] = _bzhi_u64(in[1], static_cast<unsigned>(m.words > 64 ? m.words - 64 : 0));
-    const std::uint64_t last = m.words - 1;
+    in[0] = _bzhi_u64(in[0], static_cast<unsigned>(m.wordCount));
+    in[1] = _bzhi_u64(in[1], static_cast<unsigned>(m.wordCount > 64 ? m.wordCount - 64 : 0));
+    const std::uint64_t last = m.wordCount - 1;
     const std::uint64_t lastBit = std::uint64_t{1} << (last % 64);
     const bool lastIn = (in[last / 64] & lastBit) != 0;
     in[last / 64] &= ~lastBit;
@@ -276,7 +290,7 @@ std::uint64_t mediumAvx512(const MediumSide& m) {
                           matchingWords(m.counts + std::size_t{64} * 64, m.area, in[1], innerIn[1], r.inner, r.outer);
     if (lastIn) {
         const unsigned char* at = m.counts + 64 * last;
-        const __m512i x = _mm512_sub_epi8(_mm512_loadu_si512(at + m.area), _mm512_loadu_si512(at));
+        const __m512i x = windowCountsAvx512(at, m.area);
         const auto target = static_cast<char>((innerIn[last / 64] & lastBit) != 0 ? r.inner : r.outer);
         const std::uint64_t hit = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(target));
         found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(m.lastLength))));
@@ -313,7 +327,7 @@ void tableAvx512(const Row& row, std::uint64_t from, std::size_t size, unsigned 
     }
 }
 
-struct Avx512Kernels : DerivedKernels<Avx512Kernels> {
+struct Avx512Kernels : DefaultKernels<Avx512Kernels> {
     static constexpr std::string_view name = "x86-64 AVX-512 with VBMI and VPOPCNTDQ";
     static constexpr std::string_view key = "avx512";
     static bool runs() { return runsAvx512(processorFeatures()); }
@@ -327,12 +341,12 @@ struct Avx512Kernels : DerivedKernels<Avx512Kernels> {
                        const std::uint64_t* leavingWords, std::uint64_t chunks, std::int64_t a, std::int64_t b,
                        std::int64_t within) {
         const Slide s = skimAvx512(enteringWords, enteringShift, leavingWords, chunks, a, b, within);
-        const std::int64_t change = s.entered - s.left;
+        const std::int64_t change = s.xEntered - s.xLeft;
         if (s.chunks == chunks || (s.chunks > 0 && std::min(std::abs(a - change), std::abs(b - change)) >= within))
             return s;
-        const Slide rest = DerivedKernels::slide(enteringWords + s.chunks, enteringShift, leavingWords + s.chunks,
+        const Slide rest = DefaultKernels::slide(enteringWords + s.chunks, enteringShift, leavingWords + s.chunks,
                                                  chunks - s.chunks, a - change, b - change, within);
-        return Slide{s.chunks + rest.chunks, s.entered + rest.entered, s.left + rest.left, s.found + rest.found};
+        return Slide{s.chunks + rest.chunks, s.xEntered + rest.xEntered, s.xLeft + rest.xLeft, s.found + rest.found};
     }
     static std::uint64_t firstInReach(const Bounds& r, std::uint64_t from, std::uint64_t to) {
         return firstInReachAvx512(r, from, to);
@@ -352,14 +366,15 @@ struct Avx512Kernels : DerivedKernels<Avx512Kernels> {
     // samples modulo 2^16, and its piece's walk a block at a time, which
     // leaves out more groups than the walk over the whole group.
     static std::uint64_t
-    blockScan(const MediumPiece& p, const Blocks16& blocks16, std::uint64_t b, BlocksInReach& scanned) {
+    blockScan(const SideInPiece& p, const Blocks16& blocks16, std::uint64_t b, BlocksInReach& scanned) {
         return scanBlocksAvx2(p, blocks16, b, scanned);
     }
+    static constexpr bool scansBlocks16 = true;
     static std::uint32_t
-    walkBlocks(const PieceWalk& walk, const MediumPiece& p, std::uint64_t g, std::uint64_t inGroup) {
-        return walkBlocksAvx2(walk, p, g, inGroup);
+    walkReach(const PieceWalk& walk, const SideInPiece& p, std::uint64_t g, std::uint64_t inGroup) {
+        return walkReachAvx2(walk, p, g, inGroup);
     }
-    static std::uint64_t medium(const MediumSide& m) { return mediumAvx512(m); }
+    static std::uint64_t medium(const SideInGroup& m) { return mediumAvx512(m); }
     // Every small side is counted at every offset: mediumAvx512 compares a
     // word with one target, which holds for the medium sides only.
     static constexpr std::int64_t leastMedium = largestSmallSide + 1;

@@ -113,7 +113,7 @@ void tableSse2(const Row& row, std::uint64_t from, std::size_t size, unsigned ch
               });
 }
 
-struct Sse2Kernels : DerivedKernels<Sse2Kernels> {
+struct Sse2Kernels : DefaultKernels<Sse2Kernels> {
     static constexpr std::string_view name = "x86-64 SSE2";
     static constexpr std::string_view key = "sse2";
     static bool runs() { return true; }
