@@ -19,6 +19,7 @@ counted reads each input into the page cache. The start's row is timed by
 hyperfine, which takes off the shell's own start.
 """
 
+import argparse
 import contextlib
 import datetime
 import io
@@ -32,9 +33,12 @@ import tempfile
 import time
 from dataclasses import dataclass
 from pathlib import Path
+from typing import NamedTuple
 
-BIN = Path("build/bin")
-DATA = Path("build/bench-inputs")
+# Every path from the project's root, wherever the script is run from.
+ROOT = Path(__file__).resolve().parent.parent
+BIN = ROOT / "build/bin"
+DATA = ROOT / "build/bench-inputs"
 MB = 1000 * 1000
 
 PATIO_SHAPES = ["random-0.5", "random-0.1", "random-0.9", "random-0.02", "random-0.98", "all-x", "periodic",
@@ -65,9 +69,9 @@ def inputs(mode):
     if mode == "start":
         return [("patio", "random-0.5", 10**4), ("journals", "random-2", 10**4)]
     if mode == "versus":
-        return [(program, shape, size) for program, shape, size, _, _ in versus_rows()]
+        return [(r.program, r.shape, r.size) for r in versus_rows()]
     if mode == "arm64":
-        return [(program, shape, size) for program, shape, size, *_ in arm64_rows("", "")]
+        return [(r.program, r.shape, r.size) for r in arm64_rows("", "")]
     scale = SCALES[mode]
     wanted = inputs("start") + [("patio", "random-0.5", n) for n in (10**4, 10**5)]
     for n in (10**6, 10**7, scale.big_n, scale.largest_n):
@@ -135,9 +139,10 @@ def rounds(count, runs):
 
 
 def median(values):
-    """The middle value: a few runs slowed by others on a shared machine
-    move it less than they move the mean."""
-    return statistics.median_low(values)
+    """The middle value, or the mean of the two middle ones: a few runs
+    slowed by others on a shared machine move it less than they move the
+    mean."""
+    return statistics.median(values)
 
 
 def ratio(a, b, form):
@@ -245,8 +250,8 @@ def patio_table(scale, points):
                 base_runs.append((rounds(3, [(baseline, f)])[0], peak(baseline, f)))
             else:
                 once = run(baseline, f, keep_output=True, memory=True)
-                if same(f, patio) != once.out:
-                    sys.exit(f"bench: patio printed {same(f, patio)}, patio_baseline printed {once.out} on {f}")
+                if (count := same(f, patio)) != once.out:
+                    sys.exit(f"bench: patio printed {count}, patio_baseline printed {once.out} on {f}")
                 base_runs.append((once.seconds, once.mb))
         timed = rounds(21, [(patio, f) for f in files] + [(["cat"], files[0])])
         half, cat = timed[0], timed[-1]
@@ -306,8 +311,8 @@ def journals_table(scale, points):
     for shape in JOURNALS_SHAPES:
         f = need("journals", shape, scale.journals_bytes)
         once = run(baseline, f, keep_output=True, memory=True)
-        if same(f, journals) != once.out:
-            sys.exit(f"bench: journals printed {same(f, journals)}, journals_baseline printed {once.out} on {f}")
+        if (count := same(f, journals)) != once.out:
+            sys.exit(f"bench: journals printed {count}, journals_baseline printed {once.out} on {f}")
         s, wc, cat = rounds(10, [(journals, f), (["wc", "-l"], f), (["cat"], f)])
         if shape == "random-2":
             points.append((scale.journals_bytes // MB, s, wc, cat))
@@ -322,7 +327,7 @@ def draw(patio_points, journals_points, picture):
             file.writelines(" ".join("-" if v is None else str(v) for v in point) + "\n" for point in points)
             file.flush()
         subprocess.run(["gnuplot", "-e", f"patio='{p.name}'; journals='{j.name}'; out='{picture}'",
-                        "bench/scaling.gp"], check=True)
+                        str(ROOT / "bench/scaling.gp")], check=True)
     print(f"picture: {picture}")
 
 
@@ -349,7 +354,7 @@ def whole(mode):
         journals_table(scale, journals_points)
     if mode == "full":
         write_results(tables.getvalue())
-    draw(patio_points, journals_points, "bench/scaling.png" if mode == "full" else "build/bench-scaling.png")
+    draw(patio_points, journals_points, ROOT / ("bench/scaling.png" if mode == "full" else "build/bench-scaling.png"))
 
 
 class Tee:
@@ -378,7 +383,7 @@ def teed():
 
 def write_results(tables):
     today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
-    Path("bench/RESULTS.md").write_text(f"""# Benchmark results
+    (ROOT / "bench/RESULTS.md").write_text(f"""# Benchmark results
 
 The last full run of `bench/run`, on {today}:
 
@@ -394,12 +399,22 @@ The last full run of `bench/run`, on {today}:
 {tables}""")
 
 
+class VersusRow(NamedTuple):
+    program: str
+    shape: str
+    size: int
+    label: str
+    rounds: int
+
+
 def versus_rows():
-    """The rows of versus: (program, shape, size, label, rounds)."""
-    rows = [("patio", s, n, label, 21) for n, label in ((10**7, "n=10^7"), (10**8, "n=10^8")) for s in PATIO_SHAPES]
-    rows += [("patio", s, LARGEST_N, f"n={LARGEST_N}", 21) for s in VERSUS_LARGEST]
-    rows += [("journals", s, 1000 * MB, "1000 MB", 11) for s in ("random-2", "runs-4")]
-    rows += [("patio", "random-0.5", 10**4, "start, n=10^4", 201), ("journals", "random-2", 10**4, "start, 10^4 bytes", 201)]
+    """The rows of versus."""
+    rows = [VersusRow("patio", s, n, label, 21) for n, label in ((10**7, "n=10^7"), (10**8, "n=10^8"))
+            for s in PATIO_SHAPES]
+    rows += [VersusRow("patio", s, LARGEST_N, f"n={LARGEST_N}", 21) for s in VERSUS_LARGEST]
+    rows += [VersusRow("journals", s, 1000 * MB, "1000 MB", 11) for s in ("random-2", "runs-4")]
+    rows += [VersusRow("patio", "random-0.5", 10**4, "start, n=10^4", 201),
+             VersusRow("journals", "random-2", 10**4, "start, 10^4 bytes", 201)]
     return rows
 
 
@@ -411,20 +426,31 @@ def versus(other, short):
     print(f"### this tree against {short}, medians of interleaved rounds\n")
     table(["input", "size", "rounds", f"{short} s", "this tree s", f"this / {short}"],
           ["---", "---:", "---:", "---:", "---:", "---:"])
-    for program, shape, size, label, count in versus_rows():
-        f = need(program, shape, size)
-        old, new = [str(theirs / program)], [str(ours / program)]
+    for r in versus_rows():
+        f = need(r.program, r.shape, r.size)
+        old, new = [str(theirs / r.program)], [str(ours / r.program)]
         same(f, old, new)
-        a, b = rounds(count, [(old, f), (new, f)])
-        row(f"{program} {shape}", label, count, seconds(a), seconds(b), ratio(a, b, "%.3fx"))
+        a, b = rounds(r.rounds, [(old, f), (new, f)])
+        row(f"{r.program} {r.shape}", r.label, r.rounds, seconds(a), seconds(b), ratio(a, b, "%.3fx"))
+
+
+class Arm64Row(NamedTuple):
+    program: str
+    shape: str
+    size: int
+    label: str
+    other: str    # the program it is timed against
+    against: str  # what that program is
+    rounds: int
+    form: str     # of the ratio
 
 
 def arm64_rows(neon, portable):
-    """The rows of arm64: (program, shape, size, label, the other program,
-    what it is, rounds, ratio format)."""
-    return [("patio", "random-0.5", 3 * 10**6, "n=3*10^6", f"{neon}/patio_baseline", "baseline", 3, "%.0fx"),
-            ("patio", "random-0.5", 10**7, "n=10^7", f"{portable}/patio", "portable kernels", 15, "%.2fx"),
-            ("journals", "random-2", 100 * MB, "100 MB", f"{portable}/journals", "portable kernels", 15, "%.2fx")]
+    """The rows of arm64."""
+    return [Arm64Row("patio", "random-0.5", 3 * 10**6, "n=3*10^6", f"{neon}/patio_baseline", "baseline", 3, "%.0fx"),
+            Arm64Row("patio", "random-0.5", 10**7, "n=10^7", f"{portable}/patio", "portable kernels", 15, "%.2fx"),
+            Arm64Row("journals", "random-2", 100 * MB, "100 MB", f"{portable}/journals", "portable kernels", 15,
+                     "%.2fx")]
 
 
 def arm64(neon, portable):
@@ -436,15 +462,15 @@ def arm64(neon, portable):
         print("### arm64 under qemu-aarch64, medians of interleaved rounds\n")
         table(["input", "size", "arm64 kernels s", "against", "its time s", "ratio"],
               ["---", "---:", "---:", "---", "---:", "---:"])
-        for program, shape, size, label, other, against, count, form in arm64_rows(neon, portable):
-            f = need(program, shape, size)
-            ours, theirs = qemu + [f"{neon}/{program}"], qemu + [other]
+        for r in arm64_rows(neon, portable):
+            f = need(r.program, r.shape, r.size)
+            ours, theirs = qemu + [f"{neon}/{r.program}"], qemu + [r.other]
             same(f, ours, theirs)
-            a, b = rounds(count, [(ours, f), (theirs, f)])
-            row(f"{program} {shape}", label, seconds(a), against, seconds(b), ratio(a, b, form))
+            a, b = rounds(r.rounds, [(ours, f), (theirs, f)])
+            row(f"{r.program} {r.shape}", r.label, seconds(a), r.against, seconds(b), ratio(a, b, r.form))
     today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
     model = machine().split(",")[0]
-    Path("bench/RESULTS-arm64.md").write_text(f"""# Benchmark results: arm64 under emulation
+    (ROOT / "bench/RESULTS-arm64.md").write_text(f"""# Benchmark results: arm64 under emulation
 
 The last run of `bench/run arm64`, on {today}, on the machine of RESULTS.md:
 {model}, {first_line(["qemu-aarch64", "--version"])}.
@@ -456,19 +482,31 @@ A ratio is the other program's time over the arm64 kernels' time.
 
 
 def main(argv):
-    if len(argv) >= 2 and argv[0] == "inputs":
-        for program, shape, size in inputs(argv[1]):
+    parser = argparse.ArgumentParser(prog="measure.py", description=__doc__.split("\n\n")[0])
+    modes = parser.add_subparsers(dest="mode", required=True)
+    listing = modes.add_parser("inputs", help="the inputs MODE reads, one 'program shape size path' line each")
+    listing.add_argument("of", choices=["full", "quick", "start", "versus", "arm64"], metavar="MODE")
+    for name, what in (("full", "the whole table, into bench/RESULTS.md and bench/scaling.png"),
+                       ("quick", "smaller inputs, for a fast look"), ("start", "only the start's row")):
+        modes.add_parser(name, help=what)
+    against = modes.add_parser("versus", help="this tree's programs against those in BIN, built from the commit REV")
+    against.add_argument("bin", metavar="BIN")
+    against.add_argument("rev", metavar="REV")
+    emulated = modes.add_parser("arm64", help="the arm64 programs in NEON and PORTABLE under qemu-aarch64")
+    emulated.add_argument("neon", metavar="NEON")
+    emulated.add_argument("portable", metavar="PORTABLE")
+    args = parser.parse_args(argv)
+    if args.mode == "inputs":
+        for program, shape, size in inputs(args.of):
             print(program, shape, size, input_path(program, shape, size))
-    elif argv[:1] in (["full"], ["quick"]):
-        whole(argv[0])
-    elif argv == ["start"]:
+    elif args.mode in ("full", "quick"):
+        whole(args.mode)
+    elif args.mode == "start":
         start()
-    elif len(argv) == 3 and argv[0] == "versus":
-        versus(argv[1], argv[2])
-    elif len(argv) == 3 and argv[0] == "arm64":
-        arm64(argv[1], argv[2])
+    elif args.mode == "versus":
+        versus(args.bin, args.rev)
     else:
-        sys.exit(__doc__)
+        arm64(args.neon, args.portable)
 
 
 if __name__ == "__main__":
