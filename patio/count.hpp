@@ -16,7 +16,7 @@
 
 namespace {
 
-// Every stretch of every side from 3 up, counted by (side, offset).
+// Every window of every side from 3 up, counted by (side, offset).
 template <KernelSet K>
 [[gnu::always_inline]] inline std::int64_t countWindows(const Row& row, std::int64_t n) {
     const LargeSides large = startLargeSides(row, n);

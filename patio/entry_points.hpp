@@ -1,5 +1,6 @@
 // The entry points that every kernel set's struct names: the read of a
-// block of row bytes, the row's samples once it is read, and the count.
+// block of row bytes, the row's samples once it is read, the count, and
+// the length of the rest of a token.
 //
 // The includer defines `tile`, `innerSize` and `outerSize`, as patio.cpp
 // does.
@@ -21,4 +22,7 @@
         return packTiles<Set>(b, bytes, size);                                                                         \
     }                                                                                                                  \
     [[gnu::flatten]] static Row finish(RowBuilder& b) { return finishRow(b); }                                         \
-    [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) { return countWindows<Set>(row, n); }
+    [[gnu::flatten]] static std::int64_t count(const Row& row, std::int64_t n) { return countWindows<Set>(row, n); }   \
+    [[gnu::flatten]] static std::size_t token(const unsigned char* bytes, std::size_t size) {                          \
+        return tokenBytes<Set>(bytes, size);                                                                           \
+    }

@@ -91,6 +91,10 @@ struct Slide {
 // grain + r. A target t is in reach of the block only when L <= t <= U, U -
 // t <= 2·grain - r and t - L <= grain + r: two unsigned compares of
 // differences. Samples are below 2^31, so every difference fits in 32 bits.
+// That is the range from max(U - (2·grain - r), L) to min(U, L + grain +
+// r): inReach tests one target by the two compares, and a vector kernel
+// may take the range once and test both targets against it (AVX2's
+// eightBeyond).
 struct Bounds {
     const std::uint32_t* starts;  // S[b] at b
     const std::uint32_t* ends;    // S[b + q] at b

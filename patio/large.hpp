@@ -40,7 +40,7 @@ constexpr double firstJumpShare = 0.75;
 constexpr double mostJumpShare = 0.95;
 constexpr double jumpShareStep = 0.002;
 
-// One side's scan over its offsets. A stretch of `area` tiles at offset i
+// One side's scan over its offsets. A window of `area` tiles at offset i
 // holds xEnd - xStart X tiles, the prefix counts at i + area and at i; as
 // inner + outer = area, matching the X count against one size matches the
 // other count against the other size.

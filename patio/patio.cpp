@@ -2,11 +2,10 @@
 // patio of side 3 or more, framed in one kind of tile.
 //
 // Standard input holds n and a row of tiles; "X" is one kind, every other byte
-// the other. Only the first n tiles are used. A stretch of side * side tiles
-// qualifies when one kind fills the interior, (side - 2)^2 cells, and the
-// other the border ring, 4 * side - 4 cells. Only how many tiles of each kind
-// a stretch holds matters. The count, over every side and every offset, is
-// written as one decimal line.
+// the other. Only the first n tiles are used. A stretch of side * side tiles,
+// a window of the side at its offset in the code, qualifies when one kind fills the interior, (side - 2)^2 cells, and
+// the other the border ring, 4 * side - 4 cells. Only how many tiles of each kind a stretch holds matters. The count,
+// over every side and every offset, is written as one decimal line.
 //
 // The run: read n, then the row straight into bits; count it with the
 // kernel set that this processor runs best (sets.hpp; count.hpp: the walk, the small
@@ -35,7 +34,7 @@ struct tile {
 };
 
 // The cells of a square of `side` inside its ring, and in the ring: the
-// two targets of a side's stretches.
+// two targets of a side's windows.
 constexpr std::int64_t innerSize(std::int64_t side) { return (side - 2) * (side - 2); }
 constexpr std::int64_t outerSize(std::int64_t side) { return side * side - (side - 2) * (side - 2); }
 
@@ -56,18 +55,22 @@ namespace {
 // ---- the choice of kernel set ------------------------------------------------
 
 // The set that this processor runs: its name, its read of a block of row
-// bytes, its sampling of the row once read, and its count.
+// bytes, its sampling of the row once read, its count, and its length of
+// the rest of a token.
 struct KernelChoice {
     std::string_view name;
     std::size_t (*pack)(RowBuilder&, const unsigned char*, std::size_t) = nullptr;
     Row (*finish)(RowBuilder&) = nullptr;
     std::int64_t (*count)(const Row&, std::int64_t) = nullptr;
+    std::size_t (*token)(const unsigned char*, std::size_t) = nullptr;
 };
 
 template <class... Sets>
 KernelChoice firstThatRuns(PriorityList<Sets...> /*sets*/) {
     KernelChoice chosen;
-    (void)((takes<Sets>() && (chosen = KernelChoice{Sets::name, Sets::pack, Sets::finish, Sets::count}, true)) || ...);
+    (void)((takes<Sets>() &&
+            (chosen = KernelChoice{Sets::name, Sets::pack, Sets::finish, Sets::count, Sets::token}, true)) ||
+           ...);
     return chosen;
 }
 
@@ -139,9 +142,12 @@ std::optional<std::int64_t> readN(Input& in) {
 }
 
 // Moves past the rest of the row token, to the whitespace byte that ends
-// it or to the end of input.
+// it or to the end of input, 64 bytes a step.
 void skipToken(Input& in) {
-    for (int c; (c = peek(in)) >= 0 && !isSpace(static_cast<unsigned char>(c));) ++in.pos;
+    while (peek(in) >= 0) {
+        in.pos += chosenKernels().token(in.buf + in.pos, in.len - in.pos);
+        if (in.pos < in.len) return;  // at whitespace
+    }
 }
 
 // Reads the first n tiles of the row token straight into bits; the bytes

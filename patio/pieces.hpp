@@ -250,7 +250,7 @@ std::int64_t denseSides(const std::uint32_t* wordCounts, std::uint64_t from, std
 // input fills as few as it can.
 alignas(4096) std::array<unsigned char, readSize> scratch;
 
-// Every stretch of the sides from 3 to largestMediumSide, a piece of the
+// Every window of the sides from 3 to largestMediumSide, a piece of the
 // row at a time. The table of a piece is read up to piecePad tiles past
 // its last offset, which stays within the words a row has past n.
 // Sides from leastMedium up may be counted as medium ones.

@@ -153,6 +153,18 @@ template <class K>
     return size;
 }
 
+// How many of the bytes are a token's, up to the first whitespace, by the
+// kernel set's classify, 64 bytes at a time.
+template <class K>
+[[gnu::always_inline]] inline std::size_t tokenBytes(const unsigned char* bytes, std::size_t size) {
+    std::size_t at = 0;
+    for (; at + 64 <= size; at += 64)
+        if (const std::uint64_t space = K::classify(bytes + at).space; space != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(space));
+    const std::uint64_t space = classifyShort(bytes + at, size - at).space;
+    return space != 0 ? at + static_cast<std::size_t>(std::countr_zero(space)) : size;
+}
+
 // Samples the X count before every block once the n tiles are stored; the
 // padding repeats the total, as if more blocks without X followed. The
 // blocks past the tiles' own hold none, and are not read.

@@ -168,6 +168,7 @@ const LeftCase leftCases[] = {
     {"row_longer_than_one_read", "300000 " + longerThanOneRead + " rest", "0\n", " rest"},
     {"token_longer_than_n", "9 XXXXOXXXXOOOOOOO\trest", "1\n", "\trest"},
     {"token_longer_than_n_and_one_read", "9 XXXXOXXXX" + longerThanOneRead + "\nrest", "1\n", "\nrest"},
+    {"token_past_n_ends_within_a_chunk", "9 XXXXOXXXX" + std::string(130, 'O') + "\xa0\x85\frest", "1\n", "\frest"},
     {"row_ends_the_file", "9 XXXXOXXXX", "1\n", ""},
     {"zero_reads_the_token", "0 XXXXOXXXX rest", "0\n", " rest"},
     {"no_n_reads_no_token", "abc def", "0\n", "abc def"},
