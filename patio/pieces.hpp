@@ -40,9 +40,12 @@ namespace {
 }
 
 // The block samples of a piece modulo 2^16, from its block `first` on, for
-// the block scans that take them 16 bits a lane (see bounds16Exact).
+// the block scans that take them 16 bits a lane (see bounds16Exact): none
+// for a set whose scan reads none.
+template <KernelSet K>
 Blocks16 sampleBlocks16(const Row& row, std::uint64_t first, std::uint16_t* counts16) {
-    const std::uint64_t size = std::min<std::uint64_t>(blocks16Capacity, row.blocks + samplePad + 1 - first);
+    const std::uint64_t size =
+        K::scansBlocks16 ? std::min<std::uint64_t>(blocks16Capacity, row.blocks + samplePad + 1 - first) : 0;
     for (std::uint64_t k = 0; k < size; ++k) counts16[k] = static_cast<std::uint16_t>(row.xBefore[first + k]);
     return Blocks16{counts16, first};
 }
@@ -293,9 +296,7 @@ template <KernelSet K>
         if (from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)) > tiles) continue;
         count +=
             countMediumSides<K>(row, walk, counts, wordCounts, wordCounts16, walkOfPiece(wordCounts, filled, pieceWalk),
-                                K::scansBlocks16 ? sampleBlocks16(row, from / tilesPerBlock, blocks16)
-                                                 : Blocks16{nullptr, from / tilesPerBlock},
-                                from, tiles, dense);
+                                sampleBlocks16<K>(row, from / tilesPerBlock, blocks16), from, tiles, dense);
     }
     return static_cast<std::int64_t>(count);
 }
