@@ -28,6 +28,7 @@
 
 namespace {
 
+// NOLINTNEXTLINE(readability-redundant-string-init): empty where the build sets no cap
 constexpr std::string_view highestSet = HIGHEST_SET;
 
 #if defined(__x86_64__)

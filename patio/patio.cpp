@@ -65,12 +65,18 @@ struct KernelChoice {
     std::size_t (*token)(const unsigned char*, std::size_t) = nullptr;
 };
 
+template <class Set>
+KernelChoice choiceOf() {
+    return KernelChoice{Set::name, Set::pack, Set::finish, Set::count, Set::token};
+}
+
+// The last set of a list runs on every processor of its machine, and under
+// every cap: it stands until a higher one is taken.
 template <class... Sets>
 KernelChoice firstThatRuns(PriorityList<Sets...> /*sets*/) {
     KernelChoice chosen;
-    (void)((takes<Sets>() &&
-            (chosen = KernelChoice{Sets::name, Sets::pack, Sets::finish, Sets::count, Sets::token}, true)) ||
-           ...);
+    ((chosen = choiceOf<Sets>()), ...);
+    (void)((takes<Sets>() && (chosen = choiceOf<Sets>(), true)) || ...);
     return chosen;
 }
 
@@ -144,8 +150,9 @@ std::optional<std::int64_t> readN(Input& in) {
 // Moves past the rest of the row token, to the whitespace byte that ends
 // it or to the end of input, 64 bytes a step.
 void skipToken(Input& in) {
+    const KernelChoice& kernels = chosenKernels();
     while (peek(in) >= 0) {
-        in.pos += chosenKernels().token(in.buf + in.pos, in.len - in.pos);
+        in.pos += kernels.token(in.buf + in.pos, in.len - in.pos);
         if (in.pos < in.len) return;  // at whitespace
     }
 }

@@ -41,11 +41,11 @@ namespace {
 
 // The block samples of a piece modulo 2^16, from its block `first` on, for
 // the block scans that take them 16 bits a lane (see bounds16Exact): none
-// for a set whose scan reads none.
-template <KernelSet K>
+// where the set's scan reads none (`scans`, its scansBlocks16).
+template <bool scans>
 Blocks16 sampleBlocks16(const Row& row, std::uint64_t first, std::uint16_t* counts16) {
     const std::uint64_t size =
-        K::scansBlocks16 ? std::min<std::uint64_t>(blocks16Capacity, row.blocks + samplePad + 1 - first) : 0;
+        scans ? std::min<std::uint64_t>(blocks16Capacity, row.blocks + samplePad + 1 - first) : 0;
     for (std::uint64_t k = 0; k < size; ++k) counts16[k] = static_cast<std::uint16_t>(row.xBefore[first + k]);
     return Blocks16{counts16, first};
 }
@@ -294,9 +294,9 @@ template <KernelSet K>
         const std::int64_t dense = denseSides<K>(wordCounts, from, tiles);
         count += countSmallSides<K>(counts, from, end, tiles, dense);
         if (from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)) > tiles) continue;
-        count +=
-            countMediumSides<K>(row, walk, counts, wordCounts, wordCounts16, walkOfPiece(wordCounts, filled, pieceWalk),
-                                sampleBlocks16<K>(row, from / tilesPerBlock, blocks16), from, tiles, dense);
+        count += countMediumSides<K>(
+            row, walk, counts, wordCounts, wordCounts16, walkOfPiece(wordCounts, filled, pieceWalk),
+            sampleBlocks16<K::scansBlocks16>(row, from / tilesPerBlock, blocks16), from, tiles, dense);
     }
     return static_cast<std::int64_t>(count);
 }

@@ -127,13 +127,13 @@ template <class List>
 struct WithReference;
 template <class... Listed>
 struct WithReference<PriorityList<Listed...>> {
-    using type = testing::Types<Reference, Listed...>;
+    using Type = testing::Types<Reference, Listed...>;
 };
 template <>
 struct WithReference<PriorityList<Reference>> {
-    using type = testing::Types<Reference>;
+    using Type = testing::Types<Reference>;
 };
-using Sets = WithReference<KernelSets>::type;
+using Sets = WithReference<KernelSets>::Type;
 
 class SetName {
 public:
@@ -415,7 +415,7 @@ TYPED_TEST(Kernels, MediumKernelsMatchThePortableOnesAndAreSound) {
         appendTiles(bytes, 3 * pieceSize - cut, mix.past);
         const OwnedRow owned = rowOf(bytes);
         PieceTables t = pieceTables(owned, from);
-        const Blocks16 blocks16 = sampleBlocks16<TypeParam>(owned.row, from / tilesPerBlock, t.blocks16.data());
+        const Blocks16 blocks16 = sampleBlocks16<true>(owned.row, from / tilesPerBlock, t.blocks16.data());
         PieceWalk walk;
         ASSERT_NE(walkOfPiece(t.wordCounts.data(), t.wordCounts.size(), walk), nullptr);
         for (std::int64_t side = std::max<std::int64_t>(4, TypeParam::leastMedium); side <= largestMediumSide;

@@ -168,7 +168,8 @@ const LeftCase leftCases[] = {
     {"row_longer_than_one_read", "300000 " + longerThanOneRead + " rest", "0\n", " rest"},
     {"token_longer_than_n", "9 XXXXOXXXXOOOOOOO\trest", "1\n", "\trest"},
     {"token_longer_than_n_and_one_read", "9 XXXXOXXXX" + longerThanOneRead + "\nrest", "1\n", "\nrest"},
-    {"token_past_n_ends_within_a_chunk", "9 XXXXOXXXX" + std::string(130, 'O') + "\xa0\x85\frest", "1\n", "\frest"},
+    {"token_past_n_ends_within_a_chunk", "9 XXXXOXXXX" + std::string(130, 'O') + "\xa0\x85\f" + std::string(200, 'r'),
+     "1\n", "\f" + std::string(200, 'r')},
     {"row_ends_the_file", "9 XXXXOXXXX", "1\n", ""},
     {"zero_reads_the_token", "0 XXXXOXXXX rest", "0\n", " rest"},
     {"no_n_reads_no_token", "abc def", "0\n", "abc def"},
@@ -598,23 +599,26 @@ TEST(PatioDifferentialLong, RowsEndingAtPieceEdges) {
 // The largest side fits a row only when n is at least its square: rows of
 // n = s^2 tiles for large sides s, and of one tile more and one fewer,
 // whose last window of the largest side holds either target.
+std::string lastWindowRow(std::mt19937_64& rng, std::int64_t n, std::int64_t side, std::int64_t target) {
+    std::string row = randomRow(rng, static_cast<std::size_t>(n - side * side), 0.5);
+    std::string last(static_cast<std::size_t>(side * side), 'O');
+    std::fill_n(last.begin(), target, 'X');
+    std::shuffle(last.begin(), last.end(), rng);
+    return row + last;
+}
+
+// Both targets' rows for a side s and n = s^2 + past.
+void expectLastWindows(std::mt19937_64& rng, std::int64_t s, std::int64_t past) {
+    const std::int64_t n = s * s + past;
+    const std::int64_t side = past < 0 ? s - 1 : s;
+    for (const std::int64_t target : {(side - 2) * (side - 2), 4 * side - 4})
+        ASSERT_NO_FATAL_FAILURE(expectPrefixCount(lastWindowRow(rng, n, side, target), n)) << side;
+}
+
 TEST(PatioDifferentialLong, TheLargestSidesLastWindow) {
     std::mt19937_64 rng(envNumber("DIFF_SEED", 20261215) + 13);
-    for (const std::int64_t s : {256, 257, 300, 512}) {
-        for (const std::int64_t past : {-1, 0, 1}) {
-            for (const bool inner : {true, false}) {
-                const std::int64_t n = s * s + past;
-                const std::int64_t side = past < 0 ? s - 1 : s;
-                const std::int64_t target = inner ? (side - 2) * (side - 2) : 4 * side - 4;
-                std::string row = randomRow(rng, static_cast<std::size_t>(n - side * side), 0.5);
-                std::string last(static_cast<std::size_t>(side * side), 'O');
-                std::fill_n(last.begin(), target, 'X');
-                std::shuffle(last.begin(), last.end(), rng);
-                row += last;
-                ASSERT_NO_FATAL_FAILURE(expectPrefixCount(row, n)) << "side " << side << " inner " << inner;
-            }
-        }
-    }
+    for (const std::int64_t s : {256, 257, 300, 512})
+        for (const std::int64_t past : {-1, 0, 1}) ASSERT_NO_FATAL_FAILURE(expectLastWindows(rng, s, past));
 }
 
 // A jump from a window of side 300 (90000 tiles, targets 88804 and 1196)
