@@ -163,6 +163,23 @@ TYPED_TEST(Kernels, ClassifyMatchesThePortableOne) {
     }
 }
 
+// The rest of a token: its bytes up to the first whitespace, of any byte
+// value, wherever it falls in a chunk or past the last whole one, or none.
+TYPED_TEST(Kernels, TokenEndsAtTheFirstWhitespace) {
+    const std::string special = std::string("X \t\n\v\f\rx\x80\xff") + '\0';
+    std::vector<unsigned char> bytes(300);
+    for (int round = 0; round < 4000; ++round) {
+        for (auto& c : bytes) {
+            c = static_cast<unsigned char>(below(256));
+            while (isSpace(c)) c = static_cast<unsigned char>(below(256));
+        }
+        const std::size_t size = below(bytes.size() + 1);
+        if (size > 0 && round % 4 != 0) bytes[below(size)] = static_cast<unsigned char>(special[1 + below(6)]);
+        const auto* first = std::find_if(bytes.data(), bytes.data() + size, [](unsigned char c) { return isSpace(c); });
+        ASSERT_EQ(TypeParam::token(bytes.data(), size), static_cast<std::size_t>(first - bytes.data())) << size;
+    }
+}
+
 // Random words and targets, the empty and the full word, and both targets
 // out of reach.
 TYPED_TEST(Kernels, MatchMatchesThePortableOne) {
