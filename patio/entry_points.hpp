@@ -14,7 +14,8 @@
 
 // The entry points of kernel set `Set`, written inside its struct and so
 // inside its target region: the read of a block of row bytes, the row's
-// samples once it is read, and the count. Each is flatten, so that every
+// samples once it is read, the count, and the length of the rest of a
+// token. Each is flatten, so that every
 // call of the generic code is inlined into it and takes the set's
 // instructions; a template defined outside the region would not.
 #define KERNEL_SET_ENTRY_POINTS(Set)                                                                                   \
