@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -202,15 +203,16 @@ TEST(JournalsDifferential, TokensAcrossBlockEdges) {
     }
 }
 
-// A token of 9 MiB, read from an offset inside a regular file, crosses many
-// block edges at each parity; the file's offset is left at the whitespace
-// byte that ends the token.
+// A token of 33 MiB, read from an offset inside a regular file that is not
+// a page's start, crosses the first read's edge and the mapped windows'
+// edges at each parity; the file's offset is left at the whitespace byte
+// that ends the token, inside the last window.
 TEST(JournalsInput, FileFromAnOffsetLeavesTheOffsetAfterTheToken) {
     std::mt19937_64 rng(11);
     std::string path = testing::TempDir() + "journals_offset_" + std::to_string(::getpid());
     for (std::size_t lead = 0; lead < 2; ++lead) {
         const std::string skipped = "b.b.b.b ";
-        std::string token = std::string(lead, 'a') + randomToken(rng, (std::size_t{9} << 20) + 5, 2);
+        std::string token = std::string(lead, 'a') + randomToken(rng, (std::size_t{33} << 20) + 5, 2);
         std::ofstream(path, std::ios::binary) << skipped << token << " a.b.a.b";
         int fd = ::open(path.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
@@ -221,6 +223,63 @@ TEST(JournalsInput, FileFromAnOffsetLeavesTheOffsetAfterTheToken) {
         EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(skipped.size() + token.size()));
         ::close(fd);
     }
+    std::remove(path.c_str());
+}
+
+// Where the rest of a regular file cannot be mapped, here for want of
+// address space for a window, it is read as a pipe is, to the same count
+// and the same offset.
+TEST(JournalsInput, AFileThatCannotBeMappedIsRead) {
+    if (!emulator().empty()) GTEST_SKIP() << "the emulator alone needs more address space than the limit";
+#ifdef SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#endif
+    std::mt19937_64 rng(12);
+    const std::string token = randomToken(rng, (std::size_t{20} << 20) + 3, 2);
+    const std::string path = testing::TempDir() + "journals_unmapped_" + std::to_string(::getpid());
+    std::ofstream(path, std::ios::binary) << token << " a.b.a.b";
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    RunOptions o;
+    o.stdinFd = fd;
+    o.addressSpace = rlim_t{12} << 20;
+    expectOracle(token, run(journals, o), "under the limit");
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(token.size()));
+    ::close(fd);
+    std::remove(path.c_str());
+}
+
+// A file cut short while it is mapped has lost the bytes of the window
+// being read: the run fails as a failed read does, and writes no count.
+// The file is cut as soon as its first window is mapped, well before a
+// scan of 256 MiB could end.
+TEST(JournalsInput, AFileCutShortUnderItsMappingIsAnError) {
+    if (!emulator().empty()) GTEST_SKIP() << "an emulator's mappings of the file are its own";
+    const std::string name = "journals_cut_" + std::to_string(::getpid());
+    const std::string path = testing::TempDir() + name;
+    {
+        std::ofstream file(path, std::ios::binary);
+        const std::string block(std::size_t{1} << 20, 'a');
+        for (int k = 0; k < 256; ++k) file << block;
+    }
+    RunOptions o;
+    o.stdinPath = path;
+    o.started = [&](pid_t pid) {
+        const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
+        const auto mapped = [&] {
+            std::ifstream in(maps);
+            for (std::string line; std::getline(in, line);)
+                if (line.find(name) != std::string::npos) return true;
+            return false;
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!mapped() && std::chrono::steady_clock::now() < giveUp) continue;
+        ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    };
+    RunResult r = run(journals, o);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "journals: cannot read standard input: the file shrank while it was read\n");
+    EXPECT_EQ(r.exitCode, 1);
     std::remove(path.c_str());
 }
 

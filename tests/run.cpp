@@ -154,6 +154,7 @@ RunResult run(const std::string& exe, const RunOptions& options) {
     std::thread writer;
     if (options.closeStdin || !options.stdinPath.empty() || options.stdinFd >= 0) ::close(in[1]);
     else writer = std::thread(feed, in[1], std::cref(options));
+    if (options.started) options.started(pid);
 
     RunResult result;
     int outFd = out[0];

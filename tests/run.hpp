@@ -39,6 +39,9 @@ struct RunOptions {
     bool ignoreSigpipe = false;
     // RLIMIT_AS for the child, in bytes; 0 leaves it unlimited.
     rlim_t addressSpace = 0;
+    // Called with the child's pid once it has started, before its output
+    // is read: to change its input under it.
+    std::function<void(pid_t)> started;
 };
 
 struct RunResult {
