@@ -50,6 +50,59 @@ Blocks16 sampleBlocks16(const Row& row, std::uint64_t first, std::uint16_t* coun
     return Blocks16{counts16, first};
 }
 
+// A piece's byte table, built a group's offsets at a time where a count
+// first needs them: the small sides counted at every offset need the
+// piece's whole table, a medium side only the groups it visits and those
+// its windows there end in, which on a row far from every target is none.
+// `built` has bit s set where segment s (tableSegment) is built; `size`
+// is the table's length.
+struct PieceTable {
+    unsigned char* counts;
+    std::uint64_t from = 0;
+    std::uint64_t size = 0;
+    std::uint32_t built = 0;
+};
+
+// Starts the table of the piece from `from`. The last piece's whole
+// segments past its offsets are this one's first: the counts are the row's
+// own, so they are moved, not built again. Its last segment is moved only
+// where whole, as this piece's may be longer.
+inline void startTable(PieceTable& table, std::uint64_t from, std::uint64_t tiles) {
+    const auto whole = static_cast<unsigned>(table.size / tableSegment);
+    const std::uint32_t moved = (table.built & ((std::uint32_t{1} << whole) - 1)) >> segmentsPerPiece;
+    for (std::uint32_t m = moved; m != 0; m &= m - 1) {
+        const auto s = static_cast<std::size_t>(std::countr_zero(m));
+        std::memcpy(table.counts + s * tableSegment, table.counts + (s + segmentsPerPiece) * tableSegment,
+                    tableSegment);
+    }
+    table.built = moved;
+    table.from = from;
+    table.size = tableBytes(tiles - from);
+}
+
+// Segment s of the table, from the X count before its first tile.
+template <KernelSet K>
+void buildSegment(const Row& row, PieceTable& table, std::uint64_t s) {
+    const std::uint64_t at = s * tableSegment;
+    K::table(row, table.from + at, std::min(tableSegment, table.size - at), table.counts + at,
+             static_cast<unsigned char>(prefixAt(row, table.from + at).xCount));
+    table.built |= std::uint32_t{1} << s;
+}
+
+// Builds the segments that hold the table's bytes from `begin` to `end`,
+// those not built yet. Asked at every visit of a medium side, so the test
+// is a few instructions.
+template <KernelSet K>
+[[gnu::always_inline]] inline void
+buildTable(const Row& row, PieceTable& table, std::uint64_t begin, std::uint64_t end) {
+    const std::uint64_t first = begin / tableSegment;
+    const std::uint64_t last = (std::min(end, table.size) + tableSegment - 1) / tableSegment;
+    if (first >= last) return;
+    const std::uint32_t wanted = ((std::uint32_t{1} << last) - (std::uint32_t{1} << first)) & ~table.built;
+    for (std::uint32_t w = wanted; w != 0; w &= w - 1)
+        buildSegment<K>(row, table, static_cast<std::uint64_t>(std::countr_zero(w)));
+}
+
 // The small sides from 3 to `dense` of one piece, from `from` to `end`.
 template <KernelSet K>
 [[gnu::always_inline]] inline std::uint64_t
@@ -155,7 +208,7 @@ template <KernelSet K>
 // needed.
 template <KernelSet K>
 [[gnu::always_inline]] inline std::uint64_t
-countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, const std::uint32_t* wordCounts,
+countMediumSides(const Row& row, const Walk& walk, PieceTable& table, const std::uint32_t* wordCounts,
                  const std::uint16_t* wordCounts16, const PieceWalk* pieceWalk, const Blocks16& blocks16,
                  std::uint64_t from, std::uint64_t tiles, std::int64_t dense) {
     // The sides past `dense` with an offset in the piece; from is below tiles.
@@ -205,7 +258,9 @@ countMediumSides(const Row& row, const Walk& walk, const unsigned char* counts, 
             Bounds blocks = p.blocks;
             blocks.starts += (from / 64 + g) / wordsPerBlock;
             blocks.ends += (from / 64 + g) / wordsPerBlock;
-            count += K::medium(SideInGroup{counts + 64 * g, bounds, blocks, wordCounts16 + g, p.area, inGroup,
+            buildTable<K>(row, table, 64 * g, 64 * (g + inGroup));
+            buildTable<K>(row, table, 64 * g + p.area, 64 * (g + inGroup) + p.area);
+            count += K::medium(SideInGroup{table.counts + 64 * g, bounds, blocks, wordCounts16 + g, p.area, inGroup,
                                            g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64, walkBlocks,
                                            scanBlocks});
         }
@@ -261,30 +316,23 @@ template <KernelSet K>
 [[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, const Walk& walk, std::int64_t n) {
     constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
     const auto tiles = static_cast<std::uint64_t>(n);
-    unsigned char* counts = scratch.data();
+    PieceTable table{scratch.data()};
     // All at whole cache lines, as they hold no bytes.
-    auto* wordCounts = reinterpret_cast<std::uint32_t*>(counts + tableBytes(tiles));
+    auto* wordCounts = reinterpret_cast<std::uint32_t*>(table.counts + tableBytes(tiles));
     auto* wordCounts16 =
-        reinterpret_cast<std::uint16_t*>(counts + tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4));
+        reinterpret_cast<std::uint16_t*>(table.counts + tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4));
     auto* blocks16 = wordCounts16 + lineBytes(wordCountsFor(tiles) * 2) / 2;
     static PieceWalk pieceWalk;
     std::uint64_t count = 0;
-    // A table reaches piecePad tiles into the next piece, whose table then
-    // starts with those bytes: they are moved, not counted again, as the
-    // counts are the row's own. The word counts reach as far, and are
-    // moved the same way. Every piece but
-    // the last has tables longer than its offsets, so the one after it
+    // The word counts reach piecePad tiles into the next piece, as the
+    // table does, whose counts then start with them: they are moved, not
+    // counted again, as the counts are the row's own. Every piece but the
+    // last has word counts longer than its offsets, so the one after it
     // starts within them.
-    std::uint64_t tableEnd = 0;
     std::uint64_t wordsEnd = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
         const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
-        const std::uint64_t size = tableBytes(tiles - from);
-        const std::uint64_t moved = std::min(size, tableEnd - from);
-        std::memcpy(counts, counts + pieceSize, moved);
-        K::table(row, from + moved, size - moved, counts + moved,
-                 static_cast<unsigned char>(prefixAt(row, from + moved).xCount));
-        tableEnd = from + size;
+        startTable(table, from, tiles);
         const std::uint64_t filled = wordCountsFor(tiles - from);
         const std::uint64_t kept = std::min(filled, wordsEnd - from / 64);
         std::memcpy(wordCounts, wordCounts + pieceWords, kept * sizeof *wordCounts);
@@ -292,10 +340,13 @@ template <KernelSet K>
         wordPrefixCounts(row, from / 64 + kept, filled - kept, wordCounts + kept, wordCounts16 + kept);
         wordsEnd = from / 64 + filled;
         const std::int64_t dense = denseSides<K>(wordCounts, from, tiles);
-        count += countSmallSides<K>(counts, from, end, tiles, dense);
+        // The small sides read up to a chunk past their largest area.
+        if (dense >= smallestSide)
+            buildTable<K>(row, table, 0, end - from + static_cast<std::uint64_t>(dense * dense) + 64);
+        count += countSmallSides<K>(table.counts, from, end, tiles, dense);
         if (from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)) > tiles) continue;
         count += countMediumSides<K>(
-            row, walk, counts, wordCounts, wordCounts16, walkOfPiece(wordCounts, filled, pieceWalk),
+            row, walk, table, wordCounts, wordCounts16, walkOfPiece(wordCounts, filled, pieceWalk),
             sampleBlocks16<K::scansBlocks16>(row, from / tilesPerBlock, blocks16), from, tiles, dense);
     }
     return static_cast<std::int64_t>(count);
