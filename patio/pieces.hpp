@@ -199,8 +199,8 @@ template <KernelSet K>
 }
 
 // The medium sides of the piece from `from`, and the small ones past
-// `dense`, whose X counts before words are `wordCounts`, a group of 16 blocks
-// at a time, every side in reach through the group before the next: the
+// `dense`, whose X counts before words are `wordCounts` (`filled` of
+// them), a group of 16 blocks at a time, every side in reach through the group before the next: the
 // table of a group and of the windows of the smaller sides stays in the
 // first-level cache. Each side's block bounds are scanned over the whole
 // piece to its next group in reach: for the larger of these sides they
@@ -209,8 +209,8 @@ template <KernelSet K>
 template <KernelSet K>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const Walk& walk, PieceTable& table, const std::uint32_t* wordCounts,
-                 const std::uint16_t* wordCounts16, const PieceWalk* pieceWalk, const Blocks16& blocks16,
-                 std::uint64_t from, std::uint64_t tiles, std::int64_t dense) {
+                 const std::uint16_t* wordCounts16, std::uint64_t filled, const Blocks16& blocks16, std::uint64_t from,
+                 std::uint64_t tiles, std::int64_t dense) {
     // The sides past `dense` with an offset in the piece; from is below tiles.
     std::int64_t lastSide = dense;
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
@@ -236,6 +236,16 @@ countMediumSides(const Row& row, const Walk& walk, PieceTable& table, const std:
         sides[at] = mediumPiece(row, side, from, tiles);
         schedule(side, firstGroup<K>(walk, sides[at], blocks16, from, scanned[at]));
     }
+    // The piece's walk, taken at the first visit that asks for it: on a row
+    // far from every target, none does.
+    static PieceWalk room;
+    const PieceWalk* walked = nullptr;
+    bool asked = false;
+    const auto walkOfThisPiece = [&] {
+        if (!asked) walked = walkOfPiece(wordCounts, filled, room);
+        asked = true;
+        return walked;
+    };
     std::uint64_t count = 0;
     for (std::size_t k = 0; k < groupsPerPiece; ++k) {
         const std::uint64_t g = groupWords * k;
@@ -248,9 +258,9 @@ countMediumSides(const Row& row, const Walk& walk, PieceTable& table, const std:
             // Taken before the scan to the next group leaves that one's.
             const BlocksInReach scanBlocks = scanned[at];
             schedule(side, nextGroup<K>(p, blocks16, from, g + groupWords, scanned[at]));
-            const std::uint32_t walkBlocks = side <= largestPieceWalkSide && pieceWalk != nullptr
-                                                 ? K::walkReach(*pieceWalk, p, g, inGroup)
-                                                 : everyBlock;
+            const PieceWalk* pieceWalk = side <= largestPieceWalkSide ? walkOfThisPiece() : nullptr;
+            const std::uint32_t walkBlocks =
+                pieceWalk != nullptr ? K::walkReach(*pieceWalk, p, g, inGroup) : everyBlock;
             if (walkBlocks == 0) continue;
             Bounds bounds = boundsOver(wordCounts, 64, p.area, p.inner, p.outer);
             bounds.starts += g;
@@ -322,7 +332,6 @@ template <KernelSet K>
     auto* wordCounts16 =
         reinterpret_cast<std::uint16_t*>(table.counts + tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4));
     auto* blocks16 = wordCounts16 + lineBytes(wordCountsFor(tiles) * 2) / 2;
-    static PieceWalk pieceWalk;
     std::uint64_t count = 0;
     // The word counts reach piecePad tiles into the next piece, as the
     // table does, whose counts then start with them: they are moved, not
@@ -345,9 +354,9 @@ template <KernelSet K>
             buildTable<K>(row, table, 0, end - from + static_cast<std::uint64_t>(dense * dense) + 64);
         count += countSmallSides<K>(table.counts, from, end, tiles, dense);
         if (from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)) > tiles) continue;
-        count += countMediumSides<K>(
-            row, walk, table, wordCounts, wordCounts16, walkOfPiece(wordCounts, filled, pieceWalk),
-            sampleBlocks16<K::scansBlocks16>(row, from / tilesPerBlock, blocks16), from, tiles, dense);
+        count += countMediumSides<K>(row, walk, table, wordCounts, wordCounts16, filled,
+                                     sampleBlocks16<K::scansBlocks16>(row, from / tilesPerBlock, blocks16), from, tiles,
+                                     dense);
     }
     return static_cast<std::int64_t>(count);
 }
