@@ -50,57 +50,31 @@ Blocks16 sampleBlocks16(const Row& row, std::uint64_t first, std::uint16_t* coun
     return Blocks16{counts16, first};
 }
 
-// A piece's byte table, built a group's offsets at a time where a count
-// first needs them: the small sides counted at every offset need the
-// piece's whole table, a medium side only the groups it visits and those
-// its windows there end in, which on a row far from every target is none.
-// `built` has bit s set where segment s (tableSegment) is built; `size`
-// is the table's length.
+// A piece's byte table, built only where a count needs it: where small
+// sides are counted at every offset, or a medium side is due at a group;
+// a row whose counts keep far from every target, as all-x, builds none. A table
+// reaches piecePad tiles into the next piece, whose table then starts with
+// those bytes where this one was built: they are moved, not counted again,
+// as the counts are the row's own. Every piece but the last has a table
+// longer than its offsets, so the one after it starts within it. `end` is
+// the row's offset where the last table built ends.
 struct PieceTable {
     unsigned char* counts;
     std::uint64_t from = 0;
-    std::uint64_t size = 0;
-    std::uint32_t built = 0;
+    bool built = false;
+    std::uint64_t end = 0;
 };
 
-// Starts the table of the piece from `from`. The last piece's whole
-// segments past its offsets are this one's first: the counts are the row's
-// own, so they are moved, not built again. Its last segment is moved only
-// where whole, as this piece's may be longer.
-inline void startTable(PieceTable& table, std::uint64_t from, std::uint64_t tiles) {
-    const auto whole = static_cast<unsigned>(table.size / tableSegment);
-    const std::uint32_t moved = (table.built & ((std::uint32_t{1} << whole) - 1)) >> segmentsPerPiece;
-    for (std::uint32_t m = moved; m != 0; m &= m - 1) {
-        const auto s = static_cast<std::size_t>(std::countr_zero(m));
-        std::memcpy(table.counts + s * tableSegment, table.counts + (s + segmentsPerPiece) * tableSegment,
-                    tableSegment);
-    }
-    table.built = moved;
-    table.from = from;
-    table.size = tableBytes(tiles - from);
-}
-
-// Segment s of the table, from the X count before its first tile.
 template <KernelSet K>
-void buildSegment(const Row& row, PieceTable& table, std::uint64_t s) {
-    const std::uint64_t at = s * tableSegment;
-    K::table(row, table.from + at, std::min(tableSegment, table.size - at), table.counts + at,
-             static_cast<unsigned char>(prefixAt(row, table.from + at).xCount));
-    table.built |= std::uint32_t{1} << s;
-}
-
-// Builds the segments that hold the table's bytes from `begin` to `end`,
-// those not built yet. Asked at every visit of a medium side, so the test
-// is a few instructions.
-template <KernelSet K>
-[[gnu::always_inline]] inline void
-buildTable(const Row& row, PieceTable& table, std::uint64_t begin, std::uint64_t end) {
-    const std::uint64_t first = begin / tableSegment;
-    const std::uint64_t last = (std::min(end, table.size) + tableSegment - 1) / tableSegment;
-    if (first >= last) return;
-    const std::uint32_t wanted = ((std::uint32_t{1} << last) - (std::uint32_t{1} << first)) & ~table.built;
-    for (std::uint32_t w = wanted; w != 0; w &= w - 1)
-        buildSegment<K>(row, table, static_cast<std::uint64_t>(std::countr_zero(w)));
+[[gnu::always_inline]] inline void buildTable(const Row& row, PieceTable& table, std::uint64_t tiles) {
+    if (table.built) return;
+    const std::uint64_t size = tableBytes(tiles - table.from);
+    const std::uint64_t moved = table.end > table.from ? std::min(size, table.end - table.from) : 0;
+    std::memcpy(table.counts, table.counts + pieceSize, moved);
+    K::table(row, table.from + moved, size - moved, table.counts + moved,
+             static_cast<unsigned char>(prefixAt(row, table.from + moved).xCount));
+    table.end = table.from + size;
+    table.built = true;
 }
 
 // The small sides from 3 to `dense` of one piece, from `from` to `end`.
@@ -231,21 +205,27 @@ countMediumSides(const Row& row, const Walk& walk, PieceTable& table, const std:
         after[at] = due[g / groupWords];
         due[g / groupWords] = static_cast<std::uint8_t>(side);
     };
+    // Where the row's walk leaves a side out over the whole piece, as it
+    // leaves out most sides on a row far from every target, one test does.
+    const WalkRange across =
+        rowWalkAcross(walk, from, std::min<std::uint64_t>(from + pieceSize, tiles),
+                      from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)),
+                      std::min(from + pieceSize - 1 + static_cast<std::uint64_t>(lastSide * lastSide), tiles));
+    std::int64_t leastDue = largestMediumSide + 1;
     for (std::int64_t side = lastSide; side > dense; --side) {
         const auto at = static_cast<std::size_t>(side);
+        if (acrossLeavesOut(walk, across, static_cast<std::uint64_t>(side * side), innerSize(side), outerSize(side)))
+            continue;
         sides[at] = mediumPiece(row, side, from, tiles);
-        schedule(side, firstGroup<K>(walk, sides[at], blocks16, from, scanned[at]));
+        const std::uint64_t first = firstGroup<K>(walk, sides[at], blocks16, from, scanned[at]);
+        if (first != noGroup) leastDue = side;
+        schedule(side, first);
     }
-    // The piece's walk, taken at the first visit that asks for it: on a row
-    // far from every target, none does.
+    // The table and the piece's walk only where a side is due at a group:
+    // on a row far from every target, none is.
+    if (leastDue <= lastSide) buildTable<K>(row, table, tiles);
     static PieceWalk room;
-    const PieceWalk* walked = nullptr;
-    bool asked = false;
-    const auto walkOfThisPiece = [&] {
-        if (!asked) walked = walkOfPiece(wordCounts, filled, room);
-        asked = true;
-        return walked;
-    };
+    const PieceWalk* pieceWalk = leastDue <= largestPieceWalkSide ? walkOfPiece(wordCounts, filled, room) : nullptr;
     std::uint64_t count = 0;
     for (std::size_t k = 0; k < groupsPerPiece; ++k) {
         const std::uint64_t g = groupWords * k;
@@ -258,9 +238,9 @@ countMediumSides(const Row& row, const Walk& walk, PieceTable& table, const std:
             // Taken before the scan to the next group leaves that one's.
             const BlocksInReach scanBlocks = scanned[at];
             schedule(side, nextGroup<K>(p, blocks16, from, g + groupWords, scanned[at]));
-            const PieceWalk* pieceWalk = side <= largestPieceWalkSide ? walkOfThisPiece() : nullptr;
-            const std::uint32_t walkBlocks =
-                pieceWalk != nullptr ? K::walkReach(*pieceWalk, p, g, inGroup) : everyBlock;
+            const std::uint32_t walkBlocks = side <= largestPieceWalkSide && pieceWalk != nullptr
+                                                 ? K::walkReach(*pieceWalk, p, g, inGroup)
+                                                 : everyBlock;
             if (walkBlocks == 0) continue;
             Bounds bounds = boundsOver(wordCounts, 64, p.area, p.inner, p.outer);
             bounds.starts += g;
@@ -268,8 +248,6 @@ countMediumSides(const Row& row, const Walk& walk, PieceTable& table, const std:
             Bounds blocks = p.blocks;
             blocks.starts += (from / 64 + g) / wordsPerBlock;
             blocks.ends += (from / 64 + g) / wordsPerBlock;
-            buildTable<K>(row, table, 64 * g, 64 * (g + inGroup));
-            buildTable<K>(row, table, 64 * g + p.area, 64 * (g + inGroup) + p.area);
             count += K::medium(SideInGroup{table.counts + 64 * g, bounds, blocks, wordCounts16 + g, p.area, inGroup,
                                            g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64, walkBlocks,
                                            scanBlocks});
@@ -341,7 +319,8 @@ template <KernelSet K>
     std::uint64_t wordsEnd = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
         const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
-        startTable(table, from, tiles);
+        table.from = from;
+        table.built = false;
         const std::uint64_t filled = wordCountsFor(tiles - from);
         const std::uint64_t kept = std::min(filled, wordsEnd - from / 64);
         std::memcpy(wordCounts, wordCounts + pieceWords, kept * sizeof *wordCounts);
@@ -349,9 +328,7 @@ template <KernelSet K>
         wordPrefixCounts(row, from / 64 + kept, filled - kept, wordCounts + kept, wordCounts16 + kept);
         wordsEnd = from / 64 + filled;
         const std::int64_t dense = denseSides<K>(wordCounts, from, tiles);
-        // The small sides read up to a chunk past their largest area.
-        if (dense >= smallestSide)
-            buildTable<K>(row, table, 0, end - from + static_cast<std::uint64_t>(dense * dense) + 64);
+        if (dense >= smallestSide) buildTable<K>(row, table, tiles);
         count += countSmallSides<K>(table.counts, from, end, tiles, dense);
         if (from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)) > tiles) continue;
         count += countMediumSides<K>(row, walk, table, wordCounts, wordCounts16, filled,

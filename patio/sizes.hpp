@@ -129,13 +129,6 @@ static_assert(pieceWalkWords <= pieceWords + wordPad);
 static_assert(pieceWords / wordsPerBlock - 1 + largestPieceWalkSide * largestPieceWalkSide / 64 / wordsPerBlock + 3 <=
               pieceWalkBlocks);
 
-// The byte table is built a group's offsets at a time, where a count needs
-// them (see PieceTable); a table marks its segments in 32 bits.
-constexpr std::uint64_t tableSegment = groupWords * 64;
-constexpr unsigned tableSegments = (pieceSize + piecePad + tableSegment - 1) / tableSegment;
-constexpr unsigned segmentsPerPiece = pieceSize / tableSegment;
-static_assert(pieceSize % tableSegment == 0 && tableSegments < 32);
-
 // The largest tables of a piece for a row of `tiles`, each a whole number
 // of cache lines: the byte table, and the word counts, whole and modulo
 // 2^16. A short row needs them only a little past its end, where every

@@ -179,6 +179,35 @@ Walk walkOf(const Row& row, std::int64_t n) {
     return (toInner < least || toInner > most) && (toOuter < least || toOuter > most);
 }
 
+// The least and the most of the row's walk at the end of a window less
+// that at its start, for every window starting at from .. to - 1 and
+// ending at `firstEnd` .. `lastEnd`, by the level-0 nodes that hold them:
+// one range for the windows of many sides at once, wider than any one
+// side's, and so sound for each.
+WalkRange
+rowWalkAcross(const Walk& walk, std::uint64_t from, std::uint64_t to, std::uint64_t firstEnd, std::uint64_t lastEnd) {
+    const WalkRange* rows = walk.rowWalks + walk.levelAt[0];
+    const auto over = [rows](std::uint64_t first, std::uint64_t last) {
+        WalkRange r = rows[first >> walkShift];
+        for (std::uint64_t k = (first >> walkShift) + 1; k <= last >> walkShift; ++k)
+            r = WalkRange{std::min(r.least, rows[k].least), std::max(r.most, rows[k].most)};
+        return r;
+    };
+    const WalkRange starts = over(from, to - 1);
+    const WalkRange ends = over(firstEnd, lastEnd);
+    return WalkRange{ends.least - starts.most, ends.most - starts.least};
+}
+
+// Whether the row's walk leaves out both targets for windows of `area`
+// whose walks, end less start, differ by a value in `across`.
+bool acrossLeavesOut(const Walk& walk, const WalkRange& across, std::uint64_t area, std::int64_t inner,
+                     std::int64_t outer) {
+    const std::int64_t fromArea = walk.x * static_cast<std::int64_t>(area);
+    const std::int64_t toInner = walk.n * inner - fromArea;
+    const std::int64_t toOuter = walk.n * outer - fromArea;
+    return (toInner < across.least || toInner > across.most) && (toOuter < across.least || toOuter > across.most);
+}
+
 // Whether the walk's nodes at `level` leave out every window of `area`
 // that starts at from .. to - 1, all in one node.
 bool walkLeavesOut(const Walk& walk, std::uint64_t area, std::int64_t inner, std::int64_t outer, unsigned level,
@@ -190,12 +219,9 @@ bool walkLeavesOut(const Walk& walk, std::uint64_t area, std::int64_t inner, std
     const std::uint64_t endsFrom = (from + area) >> shift;
     const std::uint64_t endsTo = (to - 1 + area) >> shift;
     const WalkRange& rowStarts = rows[from >> shift];
-    const std::int64_t least = std::min(rows[endsFrom].least, rows[endsTo].least) - rowStarts.most;
-    const std::int64_t most = std::max(rows[endsFrom].most, rows[endsTo].most) - rowStarts.least;
-    const std::int64_t fromArea = walk.x * static_cast<std::int64_t>(area);
-    const std::int64_t toInner = walk.n * inner - fromArea;
-    const std::int64_t toOuter = walk.n * outer - fromArea;
-    if ((toInner < least || toInner > most) && (toOuter < least || toOuter > most)) return true;
+    const WalkRange across{std::min(rows[endsFrom].least, rows[endsTo].least) - rowStarts.most,
+                           std::max(rows[endsFrom].most, rows[endsTo].most) - rowStarts.least};
+    if (acrossLeavesOut(walk, across, area, inner, outer)) return true;
     const WalkNode& starts = nodes[from >> shift];
     if (endsFrom == endsTo) return spanLeavesOut(starts, nodes[endsFrom], shift, area, from, to - 1, inner, outer);
     const std::uint64_t split = (endsTo << shift) - area;  // the first start that ends in endsTo
