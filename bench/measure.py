@@ -3,8 +3,10 @@
 
     measure.py inputs MODE          the inputs MODE reads, one
                                     "program shape size path" line each
-    measure.py full | quick         the whole table (full: into
-                                    bench/RESULTS.md and bench/scaling.png)
+    measure.py full | quick         the whole table (full: into the
+                                    section of bench/RESULTS.md for the
+                                    kernels patio runs, and
+                                    bench/scaling.png)
     measure.py start                only the start's row
     measure.py versus BIN REV       this tree's programs against those in BIN,
                                     built from the commit REV
@@ -381,22 +383,54 @@ def teed():
         yield copy
 
 
-def write_results(tables):
-    today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
-    (ROOT / "bench/RESULTS.md").write_text(f"""# Benchmark results
+RESULTS = ROOT / "bench/RESULTS.md"
 
-The last full run of `bench/run`, on {today}:
+RESULTS_INTRO = """# Benchmark results
 
-- machine: {machine()}
-- the kernels it ran: patio {kernels(BIN / "patio")}; journals {kernels(BIN / "journals")}
-- compiler: {first_line(["c++", "--version"])}; {first_line(["hyperfine", "--version"])}
+One section for each x86-64 kernel set that patio ran, each the last full
+run of `bench/run` with it: on a processor whose best set it is, or on a
+larger one with the sets capped there (`PATIO_HIGHEST_SET=avx2 bench/run`).
+A run rewrites its own set's section and keeps the others, so the sections
+may come from different machines, days and trees; each says which.
+
 - times are medians of interleaved rounds, each timed from the program's start to its end: 21 rounds at 10^6 and 10^7, 7 at 10^8, 5 at 5·10^8, 3 at the largest n, 10 for the small rows and journals, after one uncounted round; the start's are hyperfine's, the median of nine rounds' medians
 - the slow baselines ran once, which also checks the count; at the largest n each shape runs beside random-0.5 and cat on random-0.5's row
 - memory is the peak resident set of the runs
 - speed-up is baseline time / program time; vs random-0.5 is the shape's time / random-0.5's at the same n
 - vs wc -l and vs cat are the program's time / the time of `wc -l` or `cat > /dev/null` on the same file (patio: on its random-0.5 row of the same n); the start's ratio is the program's time / an empty C program's, linked statically
 
-{tables}""")
+"""
+
+
+def result_sections(text):
+    """The sections of a results file, each from its "## " heading on."""
+    parts = ("\n" + text).split("\n## ")[1:]
+    return ["## " + part.rstrip("\n") + "\n" for part in parts]
+
+
+def write_results(tables):
+    """Puts this run's section into bench/RESULTS.md, in place of the last
+    one of the same kernel set, or after the others."""
+    today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
+    heading = f"## {kernels(BIN / 'patio')}"
+    commit = subprocess.run(["git", "-C", str(ROOT), "describe", "--always", "--dirty"], capture_output=True,
+                            text=True).stdout.strip() or "unknown"
+    section = f"""{heading}
+
+The last full run of `bench/run` with these kernels, on {today}, of the tree at {commit}:
+
+- machine: {machine()}
+- the kernels it ran: patio {kernels(BIN / "patio")}; journals {kernels(BIN / "journals")}
+- compiler: {first_line(["c++", "--version"])}; {first_line(["hyperfine", "--version"])}
+
+{tables.rstrip()}
+"""
+    sections = result_sections(RESULTS.read_text()) if RESULTS.exists() else []
+    if any(s.startswith(heading + "\n") for s in sections):
+        sections = [section if s.startswith(heading + "\n") else s for s in sections]
+    else:
+        sections.append(section)
+    RESULTS.write_text(RESULTS_INTRO + "\n".join(sections))
 
 
 class VersusRow(NamedTuple):
