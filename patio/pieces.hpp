@@ -51,13 +51,13 @@ Blocks16 sampleBlocks16(const Row& row, std::uint64_t first, std::uint16_t* coun
 }
 
 // A piece's byte table, built only where a count needs it: where small
-// sides are counted at every offset, or a medium side is due at a group;
-// a row whose counts keep far from every target, as all-x, builds none. A table
-// reaches piecePad tiles into the next piece, whose table then starts with
-// those bytes where this one was built: they are moved, not counted again,
-// as the counts are the row's own. Every piece but the last has a table
-// longer than its offsets, so the one after it starts within it. `end` is
-// the row's offset where the last table built ends.
+// sides are counted at every offset, or a medium side is due at a group.
+// A row whose counts keep far from every target, as all-x, builds none. A
+// table reaches piecePad tiles into the next piece, whose table then
+// starts with those bytes where this one was built: they are moved, not
+// counted again, as the counts are the row's own. Every piece but the last
+// has a table longer than its offsets, so the one after it starts within
+// it. `end` is the row's offset where the last table built ends.
 struct PieceTable {
     unsigned char* counts;
     std::uint64_t from = 0;
@@ -174,12 +174,12 @@ template <KernelSet K>
 
 // The medium sides of the piece from `from`, and the small ones past
 // `dense`, whose X counts before words are `wordCounts` (`filled` of
-// them), a group of 16 blocks at a time, every side in reach through the group before the next: the
-// table of a group and of the windows of the smaller sides stays in the
-// first-level cache. Each side's block bounds are scanned over the whole
-// piece to its next group in reach: for the larger of these sides they
-// leave out every block of a random row, and the word bounds are then not
-// needed.
+// them), a group of 16 blocks at a time, every side in reach through the
+// group before the next: the table of a group and of the windows of the
+// smaller sides stays in the first-level cache. Each side's block bounds
+// are scanned over the whole piece to its next group in reach: for the
+// larger of these sides they leave out every block of a random row, and
+// the word bounds are then not needed.
 template <KernelSet K>
 [[gnu::always_inline]] inline std::uint64_t
 countMediumSides(const Row& row, const Walk& walk, PieceTable& table, const std::uint32_t* wordCounts,
