@@ -249,6 +249,20 @@ TEST(JournalsInput, AFileThatCannotBeMappedIsRead) {
     std::remove(path.c_str());
 }
 
+// Waits, for up to 20 seconds, until process `pid` maps a file whose name
+// holds `name`.
+void waitUntilMapped(pid_t pid, const std::string& name) {
+    const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
+    const auto mapped = [&] {
+        std::ifstream in(maps);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(name) != std::string::npos) return true;
+        return false;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!mapped() && std::chrono::steady_clock::now() < giveUp) continue;
+}
+
 // A file cut short while it is mapped has lost the bytes of the window
 // being read: the run fails as a failed read does, and writes no count.
 // The file is cut as soon as its first window is mapped, well before a
@@ -265,15 +279,7 @@ TEST(JournalsInput, AFileCutShortUnderItsMappingIsAnError) {
     RunOptions o;
     o.stdinPath = path;
     o.started = [&](pid_t pid) {
-        const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
-        const auto mapped = [&] {
-            std::ifstream in(maps);
-            for (std::string line; std::getline(in, line);)
-                if (line.find(name) != std::string::npos) return true;
-            return false;
-        };
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!mapped() && std::chrono::steady_clock::now() < giveUp) continue;
+        waitUntilMapped(pid, name);
         ASSERT_EQ(::truncate(path.c_str(), 0), 0);
     };
     RunResult r = run(journals, o);
