@@ -288,6 +288,21 @@ std::int64_t denseSides(const std::uint32_t* wordCounts, std::uint64_t from, std
     return K::leastMedium - 1;
 }
 
+// Whether the row's walk leaves out every side from 3 to
+// largestMediumSide over the piece from `from`, as over a stretch of one
+// kind: such a piece needs no word counts, no table and no count.
+inline bool walkLeavesOutPiece(const Walk& walk, std::uint64_t from, std::uint64_t tiles) {
+    constexpr auto smallestArea = static_cast<std::uint64_t>(smallestSide * smallestSide);
+    constexpr auto largestArea = static_cast<std::uint64_t>(largestMediumSide * largestMediumSide);
+    const WalkRange across = rowWalkAcross(walk, from, std::min<std::uint64_t>(from + pieceSize, tiles),
+                                           from + smallestArea, std::min(from + pieceSize - 1 + largestArea, tiles));
+    for (std::int64_t side = smallestSide;
+         side <= largestMediumSide && static_cast<std::uint64_t>(side * side) <= tiles - from; ++side)
+        if (!acrossLeavesOut(walk, across, static_cast<std::uint64_t>(side * side), innerSize(side), outerSize(side)))
+            return false;
+    return true;
+}
+
 // One static area serves the read and then the count: it is the input's
 // buffer until the row is read, and then holds the tables of a piece. A
 // short row's tables lie in the pages that its input filled, and a long
@@ -312,17 +327,18 @@ template <KernelSet K>
     auto* blocks16 = wordCounts16 + lineBytes(wordCountsFor(tiles) * 2) / 2;
     std::uint64_t count = 0;
     // The word counts reach piecePad tiles into the next piece, as the
-    // table does, whose counts then start with them: they are moved, not
-    // counted again, as the counts are the row's own. Every piece but the
-    // last has word counts longer than its offsets, so the one after it
-    // starts within them.
+    // table does, whose counts then start with them where this piece took
+    // them: they are moved, not counted again, as the counts are the row's
+    // own. Every piece but the last has word counts longer than its
+    // offsets, so the one after it starts within them.
     std::uint64_t wordsEnd = 0;
     for (std::uint64_t from = 0; from + smallestArea <= tiles; from += pieceSize) {
+        if (walkLeavesOutPiece(walk, from, tiles)) continue;
         const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
         table.from = from;
         table.built = false;
         const std::uint64_t filled = wordCountsFor(tiles - from);
-        const std::uint64_t kept = std::min(filled, wordsEnd - from / 64);
+        const std::uint64_t kept = wordsEnd > from / 64 ? std::min(filled, wordsEnd - from / 64) : 0;
         std::memcpy(wordCounts, wordCounts + pieceWords, kept * sizeof *wordCounts);
         std::memcpy(wordCounts16, wordCounts16 + pieceWords, kept * sizeof *wordCounts16);
         wordPrefixCounts(row, from / 64 + kept, filled - kept, wordCounts + kept, wordCounts16 + kept);

@@ -553,6 +553,20 @@ TEST(PatioDifferentialLong, PiecesOfDifferentMixes) {
     expectLongRows(23, std::uniform_int_distribution<std::int64_t>(300000, 800000), piecesOfMixesRow);
 }
 
+// A piece where the row's walk leaves out every side is passed over whole,
+// and the next piece that is counted takes its word counts afresh: rows of
+// one kind but for two tiles of the other near the end, so that the walk,
+// at the row's own mix, is all but flat until the last piece.
+TEST(PatioDifferentialLong, PiecesPassedOverWhole) {
+    constexpr std::size_t n = 600000;
+    for (const char kind : {'O', 'X'}) {
+        std::string row(n, kind);
+        row[n - 200] = row[n - 10] = kind == 'O' ? 'X' : 'O';
+        RunResult r = run(patio, std::to_string(n) + " " + row + "\n");
+        ASSERT_EQ(r.out, std::to_string(prefixOracle(row, n)) + "\n") << "kind " << kind;
+    }
+}
+
 // The count for the first n tiles of a row that repeats `period`, in
 // closed form: the X count of a stretch depends only on its offset modulo
 // the period's length.
