@@ -111,7 +111,8 @@ constexpr std::size_t mapWindow = std::size_t{1} << 24;
 // of the file up to the size it had then; then reads again, for what it
 // gained since. The descriptor's offset always follows the end of the last
 // block, as if it had been read, so the hand-back, and a read after the
-// windows, start where that block ended.
+// windows, start where that block ended. journals reads its input so;
+// patio reads blocks, as its read is bound by its own work, not the copy.
 struct InputBlocks {
     unsigned char* buffer;
     bool readOnce = false;
