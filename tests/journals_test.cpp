@@ -289,6 +289,122 @@ TEST(JournalsInput, AFileCutShortUnderItsMappingIsAnError) {
     std::remove(path.c_str());
 }
 
+// ---- a regular file and a pipe, held to each other ------------------------
+
+// The first read and the blocks after it, in bytes of the input.
+constexpr std::size_t firstRead = std::size_t{1} << 18;
+constexpr std::size_t window = std::size_t{1} << 24;
+
+// An input laid out around the edges where the reading of a file changes
+// its step: `lead` whitespace bytes, a token of two letters that runs to
+// `tokenEnd`, then `tail`. Where `edgeByte` is set, the input's byte at
+// `edge` is made that entry.
+struct FileCase {
+    const char* name;
+    std::size_t lead;
+    std::size_t tokenEnd;
+    std::string tail;
+    std::size_t edge = 0;
+    char edgeByte = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.name; }
+
+const FileCase fileCases[] = {
+    {"first_read_less_one", 0, firstRead - 1, ""},
+    {"first_read", 0, firstRead, ""},
+    {"first_read_and_one", 0, firstRead + 1, ""},
+    {"between_first_and_second_read", 1, firstRead + 100001, "\n"},
+    {"window_less_one_past_the_first_read", 0, firstRead + window - 1, ""},
+    {"window_past_the_first_read", 0, firstRead + window, ""},
+    {"window_and_one_past_the_first_read", 1, firstRead + window + 1, ""},
+    {"two_windows_less_one", 0, firstRead + 2 * window - 1, "\n"},
+    {"two_windows", 1, firstRead + 2 * window, ""},
+    {"two_windows_and_one", 0, firstRead + 2 * window + 1, " "},
+    {"ends_one_byte_into_a_window", 0, firstRead + window + 1, " a.b.a.b\n"},
+    {"whitespace_fills_the_first_read", firstRead + 5, firstRead + window + 3, "\n"},
+    {"reference_at_a_window_edge", 0, firstRead + window + 64, "\n", firstRead + window, 'r'},
+    {"difference_at_a_window_edge", 0, firstRead + window + 64, "\n", firstRead + window, 's'},
+    {"odd_entry_at_a_window_edge", 1, firstRead + window + 64, "\n", firstRead + window, 's'},
+    {"odd_entry_at_the_first_read_edge", 1, firstRead + 64, "\n", firstRead, 'r'},
+};
+
+// Each input's bytes; the reference is 'r', and the other entries are 'r'
+// or 's' at random, so runs start and end throughout.
+std::string fileCaseInput(const FileCase& c) {
+    std::mt19937_64 rng(c.tokenEnd);
+    std::string input = randomSpace(rng, c.lead).substr(0, c.lead);
+    input.resize(c.tokenEnd, 'r');
+    std::uint64_t bits = 0;
+    for (std::size_t i = c.lead + 1; i < input.size(); ++i, bits >>= 1) {
+        if ((i - c.lead) % 64 == 1) bits = rng();
+        input[i] = (bits & 1) == 0 ? 'r' : 's';
+    }
+    if (c.edgeByte != 0) input[c.edge] = c.edgeByte;
+    return input + c.tail;
+}
+
+// Where a reader of the token leaves the input: at the whitespace byte that
+// ends it, or at the end.
+std::size_t tokenEnd(const std::string& input) {
+    std::size_t at = 0;
+    while (at < input.size() && isSpace(input[at])) ++at;
+    while (at < input.size() && !isSpace(input[at])) ++at;
+    return at;
+}
+
+class FileAndPipe : public testing::TestWithParam<FileCase> {};
+
+// The same count, stderr and status from a regular file as from a pipe,
+// the oracle's count, and the file's offset left after the token.
+TEST_P(FileAndPipe, GiveTheSameCountAndTheFileIsHandedBack) {
+    const std::string input = fileCaseInput(GetParam());
+    const RunResult piped = run(journals, input);
+    expectOracle(input, piped, "from a pipe");
+    const std::string path = testing::TempDir() + "journals_file_" + std::to_string(::getpid());
+    std::ofstream(path, std::ios::binary) << input;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    RunOptions o;
+    o.stdinFd = fd;
+    const RunResult fromFile = run(journals, o);
+    EXPECT_EQ(fromFile.out, piped.out);
+    EXPECT_EQ(fromFile.err, piped.err);
+    EXPECT_EQ(fromFile.exitCode, piped.exitCode);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(tokenEnd(input)));
+    ::close(fd);
+    std::remove(path.c_str());
+}
+
+std::string fileCaseName(const testing::TestParamInfo<FileCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Edges, FileAndPipe, testing::ValuesIn(fileCases), fileCaseName);
+
+// A file of many blocks is never held: the peak resident set stays far
+// below the file's size, whatever its length.
+TEST(JournalsLimits, PeakMemoryStaysFarBelowALargeFile) {
+    if (!emulator().empty()) GTEST_SKIP() << "the emulator's own memory is in the peak";
+#if defined(SANITIZED) || defined(COVERAGE_BUILD)
+    GTEST_SKIP() << "the instrumented build's own memory is in the peak";
+#endif
+    constexpr std::size_t size = std::size_t{160} << 20;
+    const std::string path = testing::TempDir() + "journals_peak_" + std::to_string(::getpid());
+    {
+        std::ofstream file(path, std::ios::binary);
+        std::string block;
+        while (block.size() < (std::size_t{1} << 20)) block += "aaba";
+        for (std::size_t k = 0; k < size / block.size(); ++k) file << block;
+    }
+    RunOptions o;
+    o.stdinPath = path;
+    const RunResult r = run(journals, o);
+    EXPECT_EQ(r.out, std::to_string(size / 4) + "\n");
+    EXPECT_EQ(r.exitCode, 0);
+    constexpr long peakBoundKiB = (window + (std::size_t{8} << 20)) >> 10;
+    EXPECT_LT(r.peakKiB, peakBoundKiB) << "a file of " << (size >> 20) << " MiB";
+    std::remove(path.c_str());
+}
+
 // A regular file of size 0 can still have content, as in /proc: it is read.
 TEST(JournalsInput, SizeZeroFileWithContent) {
     RunOptions o;

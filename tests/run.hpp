@@ -49,6 +49,7 @@ struct RunResult {
     std::string err;
     int exitCode = -1;  // -1 when ended by a signal
     int signal = 0;     // the signal that ended it, or 0
+    long peakKiB = 0;   // the child's peak resident set, in KiB
 };
 
 // Under RUN_CPU=MODEL the program runs in qemu-x86_64 as that processor
