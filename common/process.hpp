@@ -1,5 +1,5 @@
 // What both programs do at their edge: the failure line and its exit, the
-// blocks of standard input and the hand-back of what was read past the
+// reads of standard input and the hand-back of what was read past the
 // token, the writes of standard output, and the command line. Each takes
 // the program's name, and its usage text, as arguments.
 //
@@ -8,15 +8,11 @@
 // calls, and the out-of-memory failure must not need one.
 #pragma once
 
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -95,100 +91,6 @@ inline std::size_t readBlock(std::string_view program, unsigned char* buf) {
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) failWithErrno(program, "cannot read standard input", errno);
     }
-}
-
-// Where standard input is a regular file with more than one read's worth
-// of bytes, the rest is mapped a window at a time and read in place from
-// the page cache: a read copies every byte once more, and for a scan of a
-// few instructions a byte that copy is most of the run. Each window is
-// unmapped when the next is asked for, so a run keeps one window of the
-// file, and a window this large keeps the cost of mapping and unmapping
-// below that of the scan.
-constexpr std::size_t mapWindow = std::size_t{1} << 24;
-
-// The blocks of standard input: reads into `buffer`, of readSize bytes;
-// where the first read filled it and the input is a regular file, windows
-// of the file up to the size it had then; then reads again, for what it
-// gained since. The descriptor's offset always follows the end of the last
-// block, as if it had been read, so the hand-back, and a read after the
-// windows, start where that block ended. journals reads its input so;
-// patio reads blocks, as its read is bound by its own work, not the copy.
-struct InputBlocks {
-    unsigned char* buffer;
-    bool readOnce = false;
-    bool firstFilled = false;
-    void* window = nullptr;
-    std::size_t windowSize = 0;
-    std::uint64_t mapFrom = 0;
-    std::uint64_t mapEnd = 0;
-};
-
-// The program whose input is mapped, for the line that a fault in the
-// mapping writes.
-inline std::string_view mappingProgram;
-
-// A file that shrinks under its mapping faults at the pages it lost. The
-// bytes that were there are gone, and a count without them would be of
-// some other input.
-inline void inputShrank(int /*signal*/) {
-    exitWith(mappingProgram, 1, "cannot read standard input: the file shrank while it was read");
-}
-
-// Maps the rest of standard input from its offset on, where it is a
-// regular file that holds more.
-inline void startMapping(std::string_view program, InputBlocks& in) {
-    struct stat file {};
-    if (::fstat(STDIN_FILENO, &file) != 0 || !S_ISREG(file.st_mode)) return;
-    const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-    if (at < 0 || file.st_size <= at) return;
-    mappingProgram = program;
-    struct sigaction fault {};
-    fault.sa_handler = inputShrank;
-    ::sigaction(SIGBUS, &fault, nullptr);
-    in.mapFrom = static_cast<std::uint64_t>(at);
-    in.mapEnd = static_cast<std::uint64_t>(file.st_size);
-}
-
-// The next window of a mapped input, from a page's start, or an empty one
-// where the file cannot be mapped, and the reads go on from its offset.
-inline std::span<const unsigned char> mapNext(std::string_view program, InputBlocks& in) {
-    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    const std::uint64_t start = in.mapFrom / page * page;
-    const std::size_t size = std::min<std::uint64_t>(mapWindow, in.mapEnd - start);
-    void* window = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, STDIN_FILENO, static_cast<off_t>(start));
-    if (window == MAP_FAILED) {
-        in.mapEnd = 0;
-        return {};
-    }
-    if (::lseek(STDIN_FILENO, static_cast<off_t>(start + size), SEEK_SET) < 0)
-        failWithErrno(program, "cannot read standard input", errno);  // GCOVR_EXCL_LINE: the offset was sought before
-    in.window = window;
-    in.windowSize = size;
-    const std::uint64_t skip = in.mapFrom - start;
-    in.mapFrom = start + size;
-    return {static_cast<const unsigned char*>(window) + skip, size - skip};
-}
-
-// The next block of standard input, empty at the end of input. Only an
-// input whose first read filled the buffer is asked whether it can be
-// mapped, so a short one costs no more system calls than its reads.
-inline std::span<const unsigned char> nextBlock(std::string_view program, InputBlocks& in) {
-    if (in.window != nullptr) {
-        ::munmap(in.window, in.windowSize);
-        in.window = nullptr;
-    }
-    if (in.firstFilled) {
-        in.firstFilled = false;
-        startMapping(program, in);
-    }
-    if (in.mapFrom < in.mapEnd) {
-        const std::span<const unsigned char> window = mapNext(program, in);
-        if (!window.empty()) return window;
-    }
-    const std::size_t size = readBlock(program, in.buffer);
-    in.firstFilled = !in.readOnce && size == readSize;
-    in.readOnce = true;
-    return {in.buffer, size};
 }
 
 // Whether standard input can be handed back what was read past the token:

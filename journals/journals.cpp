@@ -26,7 +26,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "../common/bytes.hpp"
@@ -346,11 +345,10 @@ std::uint64_t countRuns() {
     // Static, as the run allocates nothing whatever the token's length, and
     // out of the stack, whose limit may be small.
     alignas(4096) static std::array<unsigned char, readSize> buf;
-    InputBlocks blocks{buf.data()};
-    for (std::span<const unsigned char> block; !(block = nextBlock(programName, blocks)).empty();) {
-        const std::size_t taken = feed(reader, block.data(), block.size());
-        if (taken < block.size()) {
-            handBack(block.size() - taken);
+    for (std::size_t size; (size = readBlock(programName, buf.data())) > 0;) {
+        const std::size_t taken = feed(reader, buf.data(), size);
+        if (taken < size) {
+            handBack(size - taken);
             break;
         }
     }

@@ -1,6 +1,7 @@
 // journals, run as a user runs it: stdin bytes in; stdout, stderr and status out.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -204,9 +205,9 @@ TEST(JournalsDifferential, TokensAcrossBlockEdges) {
 }
 
 // A token of 33 MiB, read from an offset inside a regular file that is not
-// a page's start, crosses the first read's edge and the mapped windows'
-// edges at each parity; the file's offset is left at the whitespace byte
-// that ends the token, inside the last window.
+// a page's start, crosses the reads' edges at each parity; the file's
+// offset is left at the whitespace byte that ends the token, inside the
+// last read.
 TEST(JournalsInput, FileFromAnOffsetLeavesTheOffsetAfterTheToken) {
     std::mt19937_64 rng(11);
     std::string path = testing::TempDir() + "journals_offset_" + std::to_string(::getpid());
@@ -226,17 +227,17 @@ TEST(JournalsInput, FileFromAnOffsetLeavesTheOffsetAfterTheToken) {
     std::remove(path.c_str());
 }
 
-// Where the rest of a regular file cannot be mapped, here for want of
-// address space for a window, it is read as a pipe is, to the same count
-// and the same offset.
-TEST(JournalsInput, AFileThatCannotBeMappedIsRead) {
+// A regular file of 20 MiB under an address-space limit of 12 MiB: the
+// program never holds the file, so it counts it in full and leaves the
+// offset after the token.
+TEST(JournalsInput, AFileFarLargerThanTheMemoryLimit) {
     if (!emulator().empty()) GTEST_SKIP() << "the emulator alone needs more address space than the limit";
 #ifdef SANITIZED
     GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
 #endif
     std::mt19937_64 rng(12);
     const std::string token = randomToken(rng, (std::size_t{20} << 20) + 3, 2);
-    const std::string path = testing::TempDir() + "journals_unmapped_" + std::to_string(::getpid());
+    const std::string path = testing::TempDir() + "journals_limited_" + std::to_string(::getpid());
     std::ofstream(path, std::ios::binary) << token << " a.b.a.b";
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -249,56 +250,16 @@ TEST(JournalsInput, AFileThatCannotBeMappedIsRead) {
     std::remove(path.c_str());
 }
 
-// Waits, for up to 20 seconds, until process `pid` maps a file whose name
-// holds `name`.
-void waitUntilMapped(pid_t pid, const std::string& name) {
-    const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
-    const auto mapped = [&] {
-        std::ifstream in(maps);
-        for (std::string line; std::getline(in, line);)
-            if (line.find(name) != std::string::npos) return true;
-        return false;
-    };
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!mapped() && std::chrono::steady_clock::now() < giveUp) continue;
-}
-
-// A file cut short while it is mapped has lost the bytes of the window
-// being read: the run fails as a failed read does, and writes no count.
-// The file is cut as soon as its first window is mapped, well before a
-// scan of 256 MiB could end.
-TEST(JournalsInput, AFileCutShortUnderItsMappingIsAnError) {
-    if (!emulator().empty()) GTEST_SKIP() << "an emulator's mappings of the file are its own";
-    const std::string name = "journals_cut_" + std::to_string(::getpid());
-    const std::string path = testing::TempDir() + name;
-    {
-        std::ofstream file(path, std::ios::binary);
-        const std::string block(std::size_t{1} << 20, 'a');
-        for (int k = 0; k < 256; ++k) file << block;
-    }
-    RunOptions o;
-    o.stdinPath = path;
-    o.started = [&](pid_t pid) {
-        waitUntilMapped(pid, name);
-        ASSERT_EQ(::truncate(path.c_str(), 0), 0);
-    };
-    RunResult r = run(journals, o);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "journals: cannot read standard input: the file shrank while it was read\n");
-    EXPECT_EQ(r.exitCode, 1);
-    std::remove(path.c_str());
-}
-
 // ---- a regular file and a pipe, held to each other ------------------------
 
-// The first read and the blocks after it, in bytes of the input.
+// A read of the program's, and a stretch of 64 of them, in bytes of the
+// input: a file gives full reads, a pipe as much as it holds.
 constexpr std::size_t firstRead = std::size_t{1} << 18;
-constexpr std::size_t window = std::size_t{1} << 24;
+constexpr std::size_t stretch = std::size_t{1} << 24;
 
-// An input laid out around the edges where the reading of a file changes
-// its step: `lead` whitespace bytes, a token of two letters that runs to
-// `tokenEnd`, then `tail`. Where `edgeByte` is set, the input's byte at
-// `edge` is made that entry.
+// An input laid out around the reads' edges: `lead` whitespace bytes, a
+// token of two letters that runs to `tokenEnd`, then `tail`. Where
+// `edgeByte` is set, the input's byte at `edge` is made that entry.
 struct FileCase {
     const char* name;
     std::size_t lead;
@@ -315,17 +276,17 @@ const FileCase fileCases[] = {
     {"first_read", 0, firstRead, ""},
     {"first_read_and_one", 0, firstRead + 1, ""},
     {"between_first_and_second_read", 1, firstRead + 100001, "\n"},
-    {"window_less_one_past_the_first_read", 0, firstRead + window - 1, ""},
-    {"window_past_the_first_read", 0, firstRead + window, ""},
-    {"window_and_one_past_the_first_read", 1, firstRead + window + 1, ""},
-    {"two_windows_less_one", 0, firstRead + 2 * window - 1, "\n"},
-    {"two_windows", 1, firstRead + 2 * window, ""},
-    {"two_windows_and_one", 0, firstRead + 2 * window + 1, " "},
-    {"ends_one_byte_into_a_window", 0, firstRead + window + 1, " a.b.a.b\n"},
-    {"whitespace_fills_the_first_read", firstRead + 5, firstRead + window + 3, "\n"},
-    {"reference_at_a_window_edge", 0, firstRead + window + 64, "\n", firstRead + window, 'r'},
-    {"difference_at_a_window_edge", 0, firstRead + window + 64, "\n", firstRead + window, 's'},
-    {"odd_entry_at_a_window_edge", 1, firstRead + window + 64, "\n", firstRead + window, 's'},
+    {"stretch_less_one_past_the_first_read", 0, firstRead + stretch - 1, ""},
+    {"stretch_past_the_first_read", 0, firstRead + stretch, ""},
+    {"stretch_and_one_past_the_first_read", 1, firstRead + stretch + 1, ""},
+    {"two_stretches_less_one", 0, firstRead + 2 * stretch - 1, "\n"},
+    {"two_stretches", 1, firstRead + 2 * stretch, ""},
+    {"two_stretches_and_one", 0, firstRead + 2 * stretch + 1, " "},
+    {"ends_one_byte_into_a_read", 0, firstRead + stretch + 1, " a.b.a.b\n"},
+    {"whitespace_fills_the_first_read", firstRead + 5, firstRead + stretch + 3, "\n"},
+    {"reference_at_a_read_edge", 0, firstRead + stretch + 64, "\n", firstRead + stretch, 'r'},
+    {"difference_at_a_read_edge", 0, firstRead + stretch + 64, "\n", firstRead + stretch, 's'},
+    {"odd_entry_at_a_read_edge", 1, firstRead + stretch + 64, "\n", firstRead + stretch, 's'},
     {"odd_entry_at_the_first_read_edge", 1, firstRead + 64, "\n", firstRead, 'r'},
 };
 
@@ -395,12 +356,15 @@ TEST(JournalsLimits, PeakMemoryStaysFarBelowALargeFile) {
         while (block.size() < (std::size_t{1} << 20)) block += "aaba";
         for (std::size_t k = 0; k < size / block.size(); ++k) file << block;
     }
+    // The child's peak counts the pages it shares with this process as it
+    // starts: those that earlier tests freed are given back first.
+    ::malloc_trim(0);
     RunOptions o;
     o.stdinPath = path;
     const RunResult r = run(journals, o);
     EXPECT_EQ(r.out, std::to_string(size / 4) + "\n");
     EXPECT_EQ(r.exitCode, 0);
-    constexpr long peakBoundKiB = (window + (std::size_t{8} << 20)) >> 10;
+    constexpr long peakBoundKiB = (firstRead + (std::size_t{4} << 20)) >> 10;
     EXPECT_LT(r.peakKiB, peakBoundKiB) << "a file of " << (size >> 20) << " MiB";
     std::remove(path.c_str());
 }

@@ -559,6 +559,29 @@ TEST(Walk, ThePieceWalkHoldsEveryRunExactly) {
     }
 }
 
+// A piece of one kind holds no window of any side from 3 up near a
+// target, and the row's walk says so of every piece whose windows end
+// before the row's last level-0 node, whose samples reach past the row;
+// on a random row it says so of none, as every piece holds windows of the
+// small sides that match.
+TEST(Walk, PassesOverThePiecesOfARowOfOneKindAndNoneOfARandomRow) {
+    const std::int64_t n = 8 * static_cast<std::int64_t>(pieceSize) + 12345;
+    const std::uint64_t lastNode = static_cast<std::uint64_t>(n) >> walkShift << walkShift;
+    constexpr auto largestArea = static_cast<std::uint64_t>(largestMediumSide * largestMediumSide);
+    for (const double p : {0.0, 1.0, 0.5}) {
+        const OwnedRow owned = makeRow(n, p);
+        const Walk walk = walkOf(owned.row, n);
+        for (std::uint64_t from = 0; from < static_cast<std::uint64_t>(n); from += pieceSize) {
+            const bool passed = walkLeavesOutPiece(walk, from, static_cast<std::uint64_t>(n));
+            if (p == 0.5) {
+                EXPECT_FALSE(passed) << "piece at " << from;
+            } else if (from + pieceSize - 1 + largestArea < lastNode) {
+                EXPECT_TRUE(passed) << "p " << p << " piece at " << from;
+            }
+        }
+    }
+}
+
 // A large side's scan at offset i, a word's start, of a row.
 SideScan scanAt(const OwnedRow& owned, std::int64_t side, std::uint64_t i) {
     SideScan scan = startSide(owned.row, owned.n, side);
