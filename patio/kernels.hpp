@@ -118,12 +118,19 @@ struct Bounds {
 Bounds boundsOver(const std::uint32_t* samples, std::uint64_t grain, std::uint64_t area, std::int64_t inner,
                   std::int64_t outer) {
     const std::uint64_t r = area % grain;
-    return Bounds{samples,
-                  samples + area / grain,
-                  static_cast<std::uint32_t>(2 * grain - r),
-                  static_cast<std::uint32_t>(grain + r),
-                  static_cast<std::uint32_t>(inner),
-                  static_cast<std::uint32_t>(outer)};
+    return Bounds{.starts = samples,
+                  .ends = samples + area / grain,
+                  .upSlack = static_cast<std::uint32_t>(2 * grain - r),
+                  .downSlack = static_cast<std::uint32_t>(grain + r),
+                  .inner = static_cast<std::uint32_t>(inner),
+                  .outer = static_cast<std::uint32_t>(outer)};
+}
+
+// The same bounds from block `by` on.
+[[gnu::always_inline]] inline Bounds shiftedBy(Bounds r, std::uint64_t by) {
+    r.starts += by;
+    r.ends += by;
+    return r;
 }
 
 // Which blocks of a group are in reach of each target, bit j for block j.
@@ -175,6 +182,40 @@ struct SideInGroup {
     BlocksInReach scanBlocks;
 };
 
+// The words of a group in reach of each target, bit k % 64 of [k / 64]
+// for word k: a group has 128 words, in two halves of 64.
+struct GroupWords {
+    std::array<std::uint64_t, 2> inner{};
+    std::array<std::uint64_t, 2> outer{};
+};
+
+constexpr std::size_t halfGroupWords = groupWords / 2;
+
+// The byte table of half h of a group whose table starts at `counts`.
+[[gnu::always_inline]] inline const unsigned char* halfTable(const unsigned char* counts, std::size_t h) {
+    return counts + 64 * halfGroupWords * h;
+}
+
+// The words before a group's last, `last`, in reach of each target, and
+// whether the last is: the last may have fewer offsets, and is counted
+// apart.
+struct WordsAndLast {
+    GroupWords before;
+    bool innerLast;
+    bool outerLast;
+};
+
+[[gnu::always_inline]] inline WordsAndLast splitLast(const GroupWords& in, std::uint64_t last) {
+    const auto below = [](std::uint64_t words, std::uint64_t count) {
+        return count >= 64 ? words : words & ((std::uint64_t{1} << count) - 1);
+    };
+    const std::uint64_t secondHalf = last > halfGroupWords ? last - halfGroupWords : 0;
+    return WordsAndLast{.before = GroupWords{.inner = {below(in.inner[0], last), below(in.inner[1], secondHalf)},
+                                             .outer = {below(in.outer[0], last), below(in.outer[1], secondHalf)}},
+                        .innerLast = (in.inner[last / 64] >> last % 64 & 1) != 0,
+                        .outerLast = (in.outer[last / 64] >> last % 64 & 1) != 0};
+}
+
 // ---- the contracts -------------------------------------------------------------
 
 // A kernel set K has:
@@ -201,7 +242,7 @@ struct SideInGroup {
 //   modulo 256.
 // - K::smallSides(counts, offsets, dense): how many of the offsets t <
 //   offsets, a multiple of 64, match for any side from 3 to `dense`, one of
-//   K::denseLimits from 4 up.
+//   K::denseLimits that holds a side.
 // - K::table(row, from, size, counts, start): counts[t], for t < size, a
 //   multiple of 64, is the X count before tile from + t modulo 256, from
 //   tile `from`, a multiple of 64, on; `start` is the one before `from`.
@@ -271,7 +312,7 @@ struct DefaultKernels {
     static Slide slide(const std::uint64_t* enteringWords, std::uint64_t enteringShift,
                        const std::uint64_t* leavingWords, std::uint64_t chunks, std::int64_t a, std::int64_t b,
                        std::int64_t within) {
-        Slide done{0, 0, 0, 0};
+        Slide done{.chunks = 0, .xEntered = 0, .xLeft = 0, .found = 0};
         do {
             const std::uint64_t entering = joinWords(enteringWords + done.chunks, enteringShift);
             const std::uint64_t leaving = leavingWords[done.chunks];
@@ -290,7 +331,7 @@ struct DefaultKernels {
     // The small sides one after another.
     static std::uint64_t smallSides(const unsigned char* counts, std::size_t offsets, std::int64_t dense) {
         std::uint64_t found = 0;
-        for (std::int64_t side = 3; side <= dense; ++side)
+        for (std::int64_t side = smallestSide; side <= dense; ++side)
             found += K::small(counts, offsets, static_cast<std::size_t>(side * side), static_cast<int>(innerSize(side)),
                               static_cast<int>(outerSize(side)));
         return found;

@@ -82,11 +82,11 @@ template <KernelSet K>
 [[gnu::always_inline]] inline std::uint64_t
 countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t end, std::uint64_t tiles,
                 std::int64_t dense) {
-    if (dense < 3) return 0;
+    if (dense < smallestSide) return 0;
     const auto largestArea = static_cast<std::uint64_t>(dense * dense);
     if (end == from + pieceSize && end + largestArea <= tiles + 1) return K::smallSides(counts, pieceSize, dense);
     std::uint64_t count = 0;
-    for (std::int64_t side = 3; side <= dense && static_cast<std::uint64_t>(side * side) <= tiles; ++side) {
+    for (std::int64_t side = smallestSide; side <= dense && static_cast<std::uint64_t>(side * side) <= tiles; ++side) {
         const auto area = static_cast<std::uint64_t>(side * side);
         const std::uint64_t stop = std::min(end, tiles - area + 1);
         if (stop <= from) break;
@@ -108,13 +108,13 @@ SideInPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, s
     const auto area = static_cast<std::uint64_t>(side * side);
     const std::uint64_t offsets = pieceOffsets(area, from, tiles);
     const std::uint64_t wordCount = (offsets + 63) / 64;
-    return SideInPiece{area,
-                       innerSize(side),
-                       outerSize(side),
-                       offsets,
-                       wordCount,
-                       (from / 64 + wordCount - 1) / wordsPerBlock + 1,
-                       boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side))};
+    return SideInPiece{.area = area,
+                       .inner = innerSize(side),
+                       .outer = outerSize(side),
+                       .offsets = offsets,
+                       .wordCount = wordCount,
+                       .endBlock = (from / 64 + wordCount - 1) / wordsPerBlock + 1,
+                       .blocks = boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side))};
 }
 
 // Whether the test of `inReach` gives the same for a side when its
@@ -172,19 +172,38 @@ template <KernelSet K>
     return nextGroup<K>(p, blocks16, from, g, scanned);
 }
 
-// The medium sides of the piece from `from`, and the small ones past
-// `dense`, whose X counts before words are `wordCounts` (`filled` of
-// them), a group of 16 blocks at a time, every side in reach through the
-// group before the next: the table of a group and of the windows of the
-// smaller sides stays in the first-level cache. Each side's block bounds
-// are scanned over the whole piece to its next group in reach: for the
-// larger of these sides they leave out every block of a random row, and
-// the word bounds are then not needed.
+// What the counts of one piece share: the row and its walk, the piece's
+// byte table, the X counts before its words (`filled` of them, whole and
+// modulo 2^16) and its block samples modulo 2^16, where it starts, the
+// row's length, and the last small side counted at every offset.
+struct PieceContext {
+    const Row& row;
+    const Walk& walk;
+    PieceTable& table;
+    const std::uint32_t* wordCounts;
+    const std::uint16_t* wordCounts16;
+    std::uint64_t filled;
+    Blocks16 blocks16;
+    std::uint64_t from;
+    std::uint64_t tiles;
+    std::int64_t dense;
+};
+
+// The medium sides of the piece, and the small ones past `dense`, a group
+// of 16 blocks at a time, every side in reach through the group before
+// the next: the table of a group and of the windows of the smaller sides
+// stays in the first-level cache. Each side's block bounds are scanned
+// over the whole piece to its next group in reach: for the larger of
+// these sides they leave out every block of a random row, and the word
+// bounds are then not needed.
 template <KernelSet K>
-[[gnu::always_inline]] inline std::uint64_t
-countMediumSides(const Row& row, const Walk& walk, PieceTable& table, const std::uint32_t* wordCounts,
-                 const std::uint16_t* wordCounts16, std::uint64_t filled, const Blocks16& blocks16, std::uint64_t from,
-                 std::uint64_t tiles, std::int64_t dense) {
+[[gnu::always_inline]] inline std::uint64_t countMediumSides(const PieceContext& piece) {
+    const Row& row = piece.row;
+    const Walk& walk = piece.walk;
+    const std::uint64_t from = piece.from;
+    const std::uint64_t tiles = piece.tiles;
+    const std::int64_t dense = piece.dense;
+    const Blocks16& blocks16 = piece.blocks16;
     // The sides past `dense` with an offset in the piece; from is below tiles.
     std::int64_t lastSide = dense;
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
@@ -223,9 +242,10 @@ countMediumSides(const Row& row, const Walk& walk, PieceTable& table, const std:
     }
     // The table and the piece's walk only where a side is due at a group:
     // on a row far from every target, none is.
-    if (leastDue <= lastSide) buildTable<K>(row, table, tiles);
+    if (leastDue <= lastSide) buildTable<K>(row, piece.table, tiles);
     static PieceWalk room;
-    const PieceWalk* pieceWalk = leastDue <= largestPieceWalkSide ? walkOfPiece(wordCounts, filled, room) : nullptr;
+    const PieceWalk* pieceWalk =
+        leastDue <= largestPieceWalkSide ? walkOfPiece(piece.wordCounts, piece.filled, room) : nullptr;
     std::uint64_t count = 0;
     for (std::size_t k = 0; k < groupsPerPiece; ++k) {
         const std::uint64_t g = groupWords * k;
@@ -242,29 +262,29 @@ countMediumSides(const Row& row, const Walk& walk, PieceTable& table, const std:
                                                  ? K::walkReach(*pieceWalk, p, g, inGroup)
                                                  : everyBlock;
             if (walkBlocks == 0) continue;
-            Bounds bounds = boundsOver(wordCounts, 64, p.area, p.inner, p.outer);
-            bounds.starts += g;
-            bounds.ends += g;
-            Bounds blocks = p.blocks;
-            blocks.starts += (from / 64 + g) / wordsPerBlock;
-            blocks.ends += (from / 64 + g) / wordsPerBlock;
-            count += K::medium(SideInGroup{table.counts + 64 * g, bounds, blocks, wordCounts16 + g, p.area, inGroup,
-                                           g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64, walkBlocks,
-                                           scanBlocks});
+            count += K::medium(
+                SideInGroup{.counts = piece.table.counts + 64 * g,
+                            .bounds = shiftedBy(boundsOver(piece.wordCounts, 64, p.area, p.inner, p.outer), g),
+                            .blocks = shiftedBy(p.blocks, (from / 64 + g) / wordsPerBlock),
+                            .starts16 = piece.wordCounts16 + g,
+                            .area = p.area,
+                            .wordCount = inGroup,
+                            .lastLength = g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64,
+                            .walkBlocks = walkBlocks,
+                            .scanBlocks = scanBlocks});
         }
     }
     return count;
 }
 
 // The sides to count at every offset of the piece from `from`, by its word
-// counts: up to the first of the set's denseLimits that holds every small side, from
-// leastMedium up, whose word bounds reach a target at a quarter or more of
-// the piece's words, every 64th taken. Where the bounds reach few words,
-// the medium count costs a side little more than their tests; at every
-// offset it costs the same on any row. Every choice counts exactly, so
-// the samples need only guess well: a half or all of them gave the same
-// choices on every bench row. A side with no offset in the piece needs
-// neither count.
+// counts: up to the first of the set's denseLimits that holds every small
+// side, from leastMedium up, whose word bounds reach a target at a quarter
+// or more of the piece's words, every 64th taken. Where the bounds reach
+// few words, the medium count costs a side little more than their tests;
+// at every offset it costs the same on any row. Every choice counts
+// exactly, so the samples need only guess well. A side with no offset in
+// the piece needs neither count.
 constexpr std::uint64_t denseStride = 64;
 
 template <KernelSet K>
@@ -272,9 +292,9 @@ std::int64_t denseSides(const std::uint32_t* wordCounts, std::uint64_t from, std
     for (std::int64_t side = largestSmallSide; side >= K::leastMedium; --side) {
         const auto area = static_cast<std::uint64_t>(side * side);
         if (area > tiles - from) continue;
-        const std::uint64_t wordCount = (pieceOffsets(area, from, tiles) + 63) / 64;
+        const std::uint64_t sideWords = (pieceOffsets(area, from, tiles) + 63) / 64;
         const Bounds bounds = boundsOver(wordCounts, 64, area, innerSize(side), outerSize(side));
-        const std::uint64_t samples = (wordCount + denseStride - 1) / denseStride;
+        const std::uint64_t samples = (sideWords + denseStride - 1) / denseStride;
         // Only as long as the quarter may still be reached.
         std::uint64_t near = 0;
         for (std::uint64_t j = 0; 4 * (near + samples - j) >= samples; ++j) {
@@ -317,14 +337,14 @@ alignas(4096) std::array<unsigned char, readSize> scratch;
 // Sides from leastMedium up may be counted as medium ones.
 template <KernelSet K>
 [[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, const Walk& walk, std::int64_t n) {
-    constexpr std::uint64_t smallestArea = 9;  // side 3, the one with the most offsets
+    // The smallest side has the most offsets.
+    constexpr auto smallestArea = static_cast<std::uint64_t>(smallestSide * smallestSide);
     const auto tiles = static_cast<std::uint64_t>(n);
+    const PieceLayout layout = pieceLayout(tiles);
     PieceTable table{scratch.data()};
-    // All at whole cache lines, as they hold no bytes.
-    auto* wordCounts = reinterpret_cast<std::uint32_t*>(table.counts + tableBytes(tiles));
-    auto* wordCounts16 =
-        reinterpret_cast<std::uint16_t*>(table.counts + tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4));
-    auto* blocks16 = wordCounts16 + lineBytes(wordCountsFor(tiles) * 2) / 2;
+    auto* wordCounts = reinterpret_cast<std::uint32_t*>(scratch.data() + layout.wordCounts);
+    auto* wordCounts16 = reinterpret_cast<std::uint16_t*>(scratch.data() + layout.wordCounts16);
+    auto* blocks16 = reinterpret_cast<std::uint16_t*>(scratch.data() + layout.blocks16);
     std::uint64_t count = 0;
     // The word counts reach piecePad tiles into the next piece, as the
     // table does, whose counts then start with them where this piece took
@@ -347,9 +367,17 @@ template <KernelSet K>
         if (dense >= smallestSide) buildTable<K>(row, table, tiles);
         count += countSmallSides<K>(table.counts, from, end, tiles, dense);
         if (from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)) > tiles) continue;
-        count += countMediumSides<K>(row, walk, table, wordCounts, wordCounts16, filled,
-                                     sampleBlocks16<K::scansBlocks16>(row, from / tilesPerBlock, blocks16), from, tiles,
-                                     dense);
+        count += countMediumSides<K>(
+            PieceContext{.row = row,
+                         .walk = walk,
+                         .table = table,
+                         .wordCounts = wordCounts,
+                         .wordCounts16 = wordCounts16,
+                         .filled = filled,
+                         .blocks16 = sampleBlocks16<K::scansBlocks16>(row, from / tilesPerBlock, blocks16),
+                         .from = from,
+                         .tiles = tiles,
+                         .dense = dense});
     }
     return static_cast<std::int64_t>(count);
 }

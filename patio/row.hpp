@@ -142,13 +142,13 @@ template <class K>
     b.tiles += at;
     b.pending = pending;
     for (; at < size; at += 64) {
-        std::size_t left = size - at;
-        ChunkMasks m = left >= 64 ? K::classify(bytes + at) : classifyShort(bytes + at, left);
-        auto take = static_cast<unsigned>(std::min<std::size_t>(left, 64));
+        std::size_t remaining = size - at;
+        ChunkMasks m = remaining >= 64 ? K::classify(bytes + at) : classifyShort(bytes + at, remaining);
+        auto take = static_cast<unsigned>(std::min<std::size_t>(remaining, 64));
         if (m.space != 0) take = std::min(take, static_cast<unsigned>(std::countr_zero(m.space)));
         std::uint64_t keep = take == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << take) - 1;
         packBits(b, m.x & keep, take);
-        if (take < std::min<std::size_t>(left, 64)) return at + take;
+        if (take < std::min<std::size_t>(remaining, 64)) return at + take;
     }
     return size;
 }

@@ -68,27 +68,33 @@ static_assert(bandSize % tilesPerBlock == 0);
 
 // ---- over-reads --------------------------------------------------------------
 
+// The block scans read the samples 16 at a time, up to 15 past the last.
+constexpr std::size_t samplePad = 16;
+
 // Past a piece's last offset the byte table reaches the largest medium
-// area and one more chunk; the word counts reach as far, and what a block
-// bound reads past the last word it looks at.
+// area and one more word of offsets; the word counts reach as far, and
+// what a block bound reads past the last word it looks at: the two
+// samples after a block's and its 15 neighbours in one compare, at most
+// two blocks of words.
 constexpr std::size_t piecePad = (largestMediumSide * largestMediumSide + 64 + 63) / 64 * 64;
-constexpr std::size_t wordPad = piecePad / 64 + 2 + 16;
+constexpr std::size_t wordPad = piecePad / 64 + 2 + 2 * wordsPerBlock;
+
+// The word counts of a short row's last piece run this many words past
+// its last tile, as far as the bounds over them read.
+constexpr std::size_t wordCountsPastRow = 40;
 
 // The row holds zero words this far past n: prefix counts are asked for up
 // to n, which reads the block that holds n and the sample after it; a
 // window of 64 bits read from n needs one word past that; the tables of a
-// piece read up to tablePad tiles past n.
-constexpr std::size_t tablePad = 65536 + 128;
+// piece read up to piecePad tiles and one word past n, within a level-0
+// walk node and two words.
+constexpr std::size_t tablePad = (std::size_t{1} << walkShift) + 2 * 64;
 static_assert(piecePad + 64 <= tablePad);
-// The word counts reach at most 40 words past the row's last tile.
-static_assert(std::size_t{40} * 64 <= tablePad);
+static_assert(wordCountsPastRow * 64 <= tablePad);
 
 constexpr std::size_t blocksFor(std::int64_t n) {
     return static_cast<std::size_t>(n) / tilesPerBlock + 2 + tablePad / tilesPerBlock + 1;
 }
-
-// The block scans read the samples 16 at a time, up to 15 past the last.
-constexpr std::size_t samplePad = 16;
 
 // A scan of groups reads as far past the last one as a scan of blocks, and
 // a group more.
@@ -137,16 +143,34 @@ constexpr std::uint64_t tableBytes(std::uint64_t tiles) {
     return std::min<std::uint64_t>(pieceSize + piecePad, (tiles + 63) / 64 * 64 + 64);
 }
 constexpr std::uint64_t wordCountsFor(std::uint64_t tiles) {
-    return std::min<std::uint64_t>(pieceWords + wordPad, tiles / 64 + 40);
+    return std::min<std::uint64_t>(pieceWords + wordPad, tiles / 64 + wordCountsPastRow);
 }
 constexpr std::uint64_t blocks16For(std::uint64_t tiles) {
     return std::min<std::uint64_t>(blocks16Capacity, blocksFor(static_cast<std::int64_t>(tiles)) + samplePad + 1);
 }
 constexpr std::uint64_t lineBytes(std::uint64_t bytes) { return (bytes + 63) / 64 * 64; }
-constexpr std::uint64_t pieceTablesBytes(std::uint64_t tiles) {
-    return tableBytes(tiles) + lineBytes(wordCountsFor(tiles) * 4) + lineBytes(wordCountsFor(tiles) * 2) +
-           lineBytes(blocks16For(tiles) * 2);
+
+// Where a piece's tables lie in the room they share (`scratch`, in
+// pieces.hpp), in bytes from its start: the byte table first, then the
+// word counts whole and modulo 2^16, then the block samples modulo 2^16,
+// each at whole cache lines, as they hold no bytes.
+struct PieceLayout {
+    std::uint64_t wordCounts;
+    std::uint64_t wordCounts16;
+    std::uint64_t blocks16;
+    std::uint64_t end;
+};
+
+constexpr PieceLayout pieceLayout(std::uint64_t tiles) {
+    const std::uint64_t wordCounts = tableBytes(tiles);
+    const std::uint64_t wordCounts16 = wordCounts + lineBytes(wordCountsFor(tiles) * sizeof(std::uint32_t));
+    const std::uint64_t blocks16 = wordCounts16 + lineBytes(wordCountsFor(tiles) * sizeof(std::uint16_t));
+    return PieceLayout{.wordCounts = wordCounts,
+                       .wordCounts16 = wordCounts16,
+                       .blocks16 = blocks16,
+                       .end = blocks16 + lineBytes(blocks16For(tiles) * sizeof(std::uint16_t))};
 }
+constexpr std::uint64_t pieceTablesBytes(std::uint64_t tiles) { return pieceLayout(tiles).end; }
 // The largest tables fit in the read buffer, so that a long row keeps
 // fewer of its pages than the buffer holds.
 static_assert(pieceTablesBytes(maxN) <= readSize);

@@ -1,8 +1,8 @@
 // journals, run as a user runs it: stdin bytes in; stdout, stderr and status out.
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>

@@ -119,8 +119,8 @@ std::uint64_t smallNeon(const unsigned char* counts, std::size_t offsets, std::s
     // The last offsets, fewer than 64: lanes past them are cleared.
     const uint8x16_t lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     for (; t < offsets; t += 16) {
-        const uint8x16_t left = vdupq_n_u8(static_cast<std::uint8_t>(std::min<std::size_t>(offsets - t, 16)));
-        found += vaddlvq_u8(vandq_u8(vandq_u8(hits(t), vcltq_u8(lane, left)), vdupq_n_u8(1)));
+        const uint8x16_t remaining = vdupq_n_u8(static_cast<std::uint8_t>(std::min<std::size_t>(offsets - t, 16)));
+        found += vaddlvq_u8(vandq_u8(vandq_u8(hits(t), vcltq_u8(lane, remaining)), vdupq_n_u8(1)));
     }
     return found;
 }

@@ -167,14 +167,12 @@ std::uint64_t smallSidesAvx2(const unsigned char* counts, std::size_t offsets, s
         const std::size_t steps = std::min<std::size_t>(16, (offsets - t) / 32);
         const unsigned char* at = counts + t;
         const __m256i none = _mm256_setzero_si256();
-        __m256i tally = dense >= limits[2] ? tallySidesAvx2<3, limits[2]>(at, steps, none)
-                                           : tallySidesAvx2<3, limits[1]>(at, steps, none);
+        __m256i tally = dense >= limits[2] ? tallySidesAvx2<smallestSide, limits[2]>(at, steps, none)
+                                           : tallySidesAvx2<smallestSide, limits[1]>(at, steps, none);
         if (dense >= limits[3]) tally = tallySidesAvx2<limits[2] + 1, limits[3]>(at, steps, tally);
         if (dense >= limits[4]) tally = tallySidesAvx2<limits[3] + 1, limits[4]>(at, steps, tally);
         if (dense >= limits[5]) tally = tallySidesAvx2<limits[4] + 1, limits[5]>(at, steps, tally);
-        const __m256i sums = _mm256_sad_epu8(tally, _mm256_setzero_si256());
-        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-        found += static_cast<std::uint64_t>(_mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1));
+        found += byteSumAvx2(tally, _mm256_setzero_si256());
     }
     return found;
 }

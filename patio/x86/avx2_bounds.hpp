@@ -1,7 +1,8 @@
 // The AVX2 set's bounds: the block and word bounds of a side, 8 lanes of
 // 32 bits or 16 lanes of 16, and the X counts of 32 windows from the byte
-// table. Part of the AVX2 set (avx2.hpp), whose target they share; its
-// block scans and its medium kernels take them.
+// table, and the sum of a vector's bytes. Part of the AVX2 set (avx2.hpp),
+// whose target they share; its block scans and its medium kernels take
+// them.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,15 @@ TARGET_REGION(AVX2_TARGET)
 [[gnu::always_inline]] inline __m256i windowCountsAvx2(const unsigned char* at, std::size_t area) {
     return _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + area)),
                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+}
+
+// The sum of the 32 bytes of v and the 32 of w, each summed apart, so that
+// no byte's sum carries.
+[[gnu::always_inline]] inline std::uint64_t byteSumAvx2(__m256i v, __m256i w) {
+    const __m256i sums =
+        _mm256_add_epi64(_mm256_sad_epu8(v, _mm256_setzero_si256()), _mm256_sad_epu8(w, _mm256_setzero_si256()));
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1));
 }
 
 __m256i eightSamples(const std::uint32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
@@ -64,7 +74,7 @@ struct EightBeyond {
 
 // Zero in the lanes of 16 where `target` lies within upSlack below
 // `upper` and within downSlack above `lower`, each difference taken as
-// unsigned, as `reaches` takes them.
+// unsigned, as `inReach` takes them.
 [[gnu::always_inline]] inline __m256i
 sixteenBeyond(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m256i downSlack) {
     return _mm256_or_si256(_mm256_subs_epu16(_mm256_sub_epi16(upper, target), upSlack),

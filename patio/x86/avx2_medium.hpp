@@ -141,12 +141,6 @@ inline std::uint32_t fullPairs(std::uint32_t blocks) {
 constexpr std::array<std::uint32_t, 4> pairMasks{0, 0xFF, 0xFF00, 0xFFFF};
 inline std::uint32_t pairWords(std::uint32_t blocks, unsigned c) { return pairMasks[blocks >> (2 * c) & 3]; }
 
-// The words in reach of each target, bit k for the word k of a group.
-struct GroupWords {
-    std::array<std::uint64_t, 2> inner{};
-    std::array<std::uint64_t, 2> outer{};
-};
-
 // The word bounds of the blocks in reach, 8 words a step. A word's reach
 // lies within its block's: its windows' span lies within the block's, and
 // the block's core within the word's, each short of the other by no more
@@ -257,19 +251,14 @@ std::uint32_t walkReachAvx2(const PieceWalk& walk, const SideInPiece& p, std::ui
 // is in reach, a test a block went the wrong way about every other block.
 // The last word, which may have fewer offsets, is counted apart.
 std::uint64_t mediumAvx2(const SideInGroup& m) {
-    const GroupWords in = wordsInReachAvx2(m);
     const std::uint64_t last = m.wordCount - 1;
-    const bool innerLast = (in.inner[last / 64] >> last % 64 & 1) != 0;
-    const bool outerLast = (in.outer[last / 64] >> last % 64 & 1) != 0;
-    // The words before the last; bzhi keeps all 64 bits from an index of 64 on.
-    const auto firstHalf = static_cast<unsigned>(last);
-    const auto secondHalf = static_cast<unsigned>(last > 64 ? last - 64 : 0);
-    const std::array<std::uint64_t, 2> inner{_bzhi_u64(in.inner[0], firstHalf), _bzhi_u64(in.inner[1], secondHalf)};
-    const std::array<std::uint64_t, 2> outer{_bzhi_u64(in.outer[0], firstHalf), _bzhi_u64(in.outer[1], secondHalf)};
+    const WordsAndLast in = splitLast(wordsInReachAvx2(m), last);
+    const std::array<std::uint64_t, 2>& inner = in.before.inner;
+    const std::array<std::uint64_t, 2>& outer = in.before.outer;
     std::uint64_t found = 0;
     if ((inner[0] | inner[1] | outer[0] | outer[1]) != 0) {
         WordTally tally{_mm256_setzero_si256(), _mm256_setzero_si256()};
-        const unsigned char* second = m.counts + std::size_t{64} * 64;
+        const unsigned char* second = halfTable(m.counts, 1);
         // Where the words reach one target only, as on most rows for most
         // sides, it is set once.
         if ((inner[0] | inner[1]) == 0) {
@@ -284,15 +273,12 @@ std::uint64_t mediumAvx2(const SideInGroup& m) {
             tallyTargetsAvx2(m.counts, m, inner[0], outer[0], tally);
             tallyTargetsAvx2(second, m, inner[1], outer[1], tally);
         }
-        const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(tally.low, _mm256_setzero_si256()),
-                                              _mm256_sad_epu8(tally.high, _mm256_setzero_si256()));
-        const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-        found = static_cast<std::uint64_t>(_mm_cvtsi128_si64(both) + _mm_extract_epi64(both, 1));
+        found = byteSumAvx2(tally.low, tally.high);
     }
     const unsigned char* lastCounts = m.counts + 64 * last;
     const auto lastLength = static_cast<unsigned>(m.lastLength);
-    if (innerLast) found += wordMatchesAvx2(lastCounts, m.area, m.bounds.inner, lastLength);
-    if (outerLast) found += wordMatchesAvx2(lastCounts, m.area, m.bounds.outer, lastLength);
+    if (in.innerLast) found += wordMatchesAvx2(lastCounts, m.area, m.bounds.inner, lastLength);
+    if (in.outerLast) found += wordMatchesAvx2(lastCounts, m.area, m.bounds.outer, lastLength);
     return found;
 }
 

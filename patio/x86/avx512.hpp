@@ -1,7 +1,7 @@
 // The AVX-512 kernel set, for processors with AVX-512 BW and VL, VBMI,
 // VPOPCNTDQ and DQ (Ice Lake and Zen 4 on): 64 bytes or offsets a compare,
-// straight to masks. It takes the AVX2 set's whitespace table, block scan
-// and piece's walk.
+// straight to masks. It takes the whitespace table of common/bytes.hpp,
+// and the AVX2 set's block scan and piece's walk.
 #pragma once
 
 #include <array>
@@ -125,7 +125,10 @@ Slide skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift
             xEntered = _mm512_mask_add_epi64(xEntered, pass, xEntered, in);
             xLeft = _mm512_mask_add_epi64(xLeft, pass, xLeft, out);
             c += static_cast<std::uint64_t>(std::popcount(unsigned{pass}));
-            return Slide{c, _mm512_reduce_add_epi64(xEntered), _mm512_reduce_add_epi64(xLeft), found};
+            return Slide{.chunks = c,
+                         .xEntered = _mm512_reduce_add_epi64(xEntered),
+                         .xLeft = _mm512_reduce_add_epi64(xLeft),
+                         .found = found};
         }
         xEntered = _mm512_add_epi64(xEntered, in);
         xLeft = _mm512_add_epi64(xLeft, out);
@@ -133,7 +136,10 @@ Slide skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift
         da = _mm512_sub_epi64(da, total);
         db = _mm512_sub_epi64(db, total);
     }
-    return Slide{c, _mm512_reduce_add_epi64(xEntered), _mm512_reduce_add_epi64(xLeft), found};
+    return Slide{.chunks = c,
+                 .xEntered = _mm512_reduce_add_epi64(xEntered),
+                 .xLeft = _mm512_reduce_add_epi64(xLeft),
+                 .found = found};
 }
 // AVX-512, sixteen blocks a step.
 std::uint64_t firstInReachAvx512(const Bounds& r, std::uint64_t from, std::uint64_t to) {
@@ -210,11 +216,11 @@ template <int side>
     return tallySide<side>(at, start, tally);
 }
 
-template <int... fromThree>
+template <int... fromSmallest>
 [[gnu::always_inline]] inline __m512i
-tallySidesVbmi(const unsigned char* at, __m512i tally, std::integer_sequence<int, fromThree...> /*sides*/) {
+tallySidesVbmi(const unsigned char* at, __m512i tally, std::integer_sequence<int, fromSmallest...> /*sides*/) {
     const __m512i start = _mm512_loadu_si512(at);
-    ((tally = tallySideVbmi<fromThree + 3>(at, start, tally)), ...);
+    ((tally = tallySideVbmi<fromSmallest + static_cast<int>(smallestSide)>(at, start, tally)), ...);
     return tally;
 }
 
@@ -227,23 +233,23 @@ std::uint64_t smallSidesAvx512(const unsigned char* counts, std::size_t offsets)
     for (std::size_t t = 0; t < offsets;) {
         __m512i tally = _mm512_setzero_si512();
         for (const std::size_t end = std::min(offsets, t + std::size_t{16} * 64); t < end; t += 64)
-            tally = tallySidesVbmi(counts + t, tally, std::make_integer_sequence<int, largestSmallSide - 2>{});
+            tally = tallySidesVbmi(counts + t, tally,
+                                   std::make_integer_sequence<int, largestSmallSide - smallestSide + 1>{});
         found += static_cast<std::uint64_t>(_mm512_reduce_add_epi64(_mm512_sad_epu8(tally, _mm512_setzero_si512())));
     }
     return found;
 }
-// The matches of 64 words, bit k of inReach for word k, each compared with
-// the one target that its bounds reach: inner where its bit of innerReach
-// is set.
+// The matches of the words of `innerWords` and `outerWords`, bit k for
+// word k from `counts`, each compared with the one target that its bounds
+// reach (no word reaches both; see mediumAvx2).
 [[gnu::always_inline]] inline std::uint64_t matchingWords(const unsigned char* counts, std::size_t area,
-                                                          std::uint64_t inReach, std::uint64_t innerReach,
+                                                          std::uint64_t innerWords, std::uint64_t outerWords,
                                                           std::uint32_t inner, std::uint32_t outer) {
     std::uint64_t found = 0;
-    for (std::uint64_t bits = inReach; bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = innerWords | outerWords; bits != 0; bits &= bits - 1) {
         const auto k = static_cast<unsigned>(std::countr_zero(bits));
-        const std::uint32_t target = (innerReach >> k & 1) != 0 ? inner : outer;
-        const unsigned char* at = counts + std::size_t{64} * k;
-        const __m512i x = windowCountsAvx512(at, area);
+        const std::uint32_t target = (innerWords >> k & 1) != 0 ? inner : outer;
+        const __m512i x = windowCountsAvx512(counts + std::size_t{64} * k, area);
         found += static_cast<std::uint64_t>(
             std::popcount(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(target)))));
     }
@@ -253,11 +259,11 @@ std::uint64_t smallSidesAvx512(const unsigned char* counts, std::size_t offsets)
 // AVX-512, a medium side over a group: the word bounds of 32 words a
 // compare, 16 bits a lane as mediumAvx2 takes them, gathered into masks of
 // the words in reach, then the 64 offsets of each word in reach compared
-// at once with the target it reaches (no word reaches both; see
-// mediumAvx2). Gathering first makes two loops a group, where a loop for
-// each target and 16 words would make up to 16 of a few words each, whose
-// branches cost most on rows where a few words of most groups are in
-// reach. The last word, which may have fewer offsets, is counted apart.
+// at once with the target it reaches. Gathering first makes two loops a
+// group, where a loop for each target and 16 words would make up to 16 of
+// a few words each, whose branches cost most on rows where a few words of
+// most groups are in reach. The last word, which may have fewer offsets,
+// is counted apart.
 std::uint64_t mediumAvx512(const SideInGroup& m) {
     const Bounds& r = m.bounds;
     const __m512i inner = _mm512_set1_epi16(static_cast<short>(r.inner));
@@ -266,32 +272,26 @@ std::uint64_t mediumAvx512(const SideInGroup& m) {
     const __m512i downSlack = _mm512_set1_epi16(static_cast<short>(r.downSlack));
     const std::uint16_t* starts = m.starts16;
     const std::uint16_t* ends = starts + (r.ends - r.starts);
-    // Bit k of [k / 64] for word k of the group.
-    std::array<std::uint64_t, 2> in{};
-    std::array<std::uint64_t, 2> innerIn{};
+    GroupWords words;
     for (std::uint64_t b = 0; b < m.wordCount; b += 32) {
         const __m512i upper = _mm512_sub_epi16(_mm512_loadu_si512(ends + b + 2), _mm512_loadu_si512(starts + b));
         const __m512i lower = _mm512_sub_epi16(_mm512_loadu_si512(ends + b), _mm512_loadu_si512(starts + b + 1));
-        const std::uint64_t innerWords = _mm512_cmple_epu16_mask(_mm512_sub_epi16(upper, inner), upSlack) &
-                                         _mm512_cmple_epu16_mask(_mm512_sub_epi16(inner, lower), downSlack);
-        const std::uint64_t outerWords = _mm512_cmple_epu16_mask(_mm512_sub_epi16(upper, outer), upSlack) &
-                                         _mm512_cmple_epu16_mask(_mm512_sub_epi16(outer, lower), downSlack);
-        in[b / 64] |= (innerWords | outerWords) << (b % 64);
-        innerIn[b / 64] |= innerWords << (b % 64);
+        words.inner[b / 64] |= std::uint64_t{_mm512_cmple_epu16_mask(_mm512_sub_epi16(upper, inner), upSlack) &
+                                             _mm512_cmple_epu16_mask(_mm512_sub_epi16(inner, lower), downSlack)}
+                               << (b % 64);
+        words.outer[b / 64] |= std::uint64_t{_mm512_cmple_epu16_mask(_mm512_sub_epi16(upper, outer), upSlack) &
+                                             _mm512_cmple_epu16_mask(_mm512_sub_epi16(outer, lower), downSlack)}
+                               << (b % 64);
     }
-    // Only the group's words; bzhi keeps all 64 bits from an index of 64 on.
-    in[0] = _bzhi_u64(in[0], static_cast<unsigned>(m.wordCount));
-    in[1] = _bzhi_u64(in[1], static_cast<unsigned>(m.wordCount > 64 ? m.wordCount - 64 : 0));
     const std::uint64_t last = m.wordCount - 1;
-    const std::uint64_t lastBit = std::uint64_t{1} << (last % 64);
-    const bool lastIn = (in[last / 64] & lastBit) != 0;
-    in[last / 64] &= ~lastBit;
-    std::uint64_t found = matchingWords(m.counts, m.area, in[0], innerIn[0], r.inner, r.outer) +
-                          matchingWords(m.counts + std::size_t{64} * 64, m.area, in[1], innerIn[1], r.inner, r.outer);
-    if (lastIn) {
-        const unsigned char* at = m.counts + 64 * last;
-        const __m512i x = windowCountsAvx512(at, m.area);
-        const auto target = static_cast<char>((innerIn[last / 64] & lastBit) != 0 ? r.inner : r.outer);
+    const WordsAndLast in = splitLast(words, last);
+    std::uint64_t found = 0;
+    for (std::size_t h = 0; h < 2; ++h)
+        found +=
+            matchingWords(halfTable(m.counts, h), m.area, in.before.inner[h], in.before.outer[h], r.inner, r.outer);
+    if (in.innerLast || in.outerLast) {
+        const __m512i x = windowCountsAvx512(m.counts + 64 * last, m.area);
+        const auto target = static_cast<char>(in.innerLast ? r.inner : r.outer);
         const std::uint64_t hit = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(target));
         found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(m.lastLength))));
     }
@@ -346,7 +346,10 @@ struct Avx512Kernels : DefaultKernels<Avx512Kernels> {
             return s;
         const Slide rest = DefaultKernels::slide(enteringWords + s.chunks, enteringShift, leavingWords + s.chunks,
                                                  chunks - s.chunks, a - change, b - change, within);
-        return Slide{s.chunks + rest.chunks, s.xEntered + rest.xEntered, s.xLeft + rest.xLeft, s.found + rest.found};
+        return Slide{.chunks = s.chunks + rest.chunks,
+                     .xEntered = s.xEntered + rest.xEntered,
+                     .xLeft = s.xLeft + rest.xLeft,
+                     .found = s.found + rest.found};
     }
     static std::uint64_t firstInReach(const Bounds& r, std::uint64_t from, std::uint64_t to) {
         return firstInReachAvx512(r, from, to);

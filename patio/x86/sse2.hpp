@@ -145,7 +145,7 @@ struct Sse2PopcountKernels : Sse2Kernels {
     static constexpr std::string_view key = "sse2-popcount";
     static bool runs() { return runsPopcount(processorFeatures()); }
 
-    KERNEL_SET_ENTRY_POINTS(Sse2Kernels)
+    KERNEL_SET_ENTRY_POINTS(Sse2PopcountKernels)
 };
 // POPCOUNT_EXCL_STOP
 END_TARGET_REGION
