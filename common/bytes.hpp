@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#elif defined(__aarch64__)
+#include "cpu.hpp"  // and the x86-64 intrinsics
+
+#if defined(__aarch64__)
 #include <arm_neon.h>
 #endif
 
@@ -77,6 +77,32 @@ alignas(16) constexpr std::array<unsigned char, 16> spaceTable{0x20, 0,    0,   
 [[gnu::always_inline]] inline __m128i spaceTableLane() {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(spaceTable.data()));
 }
+
+// The top bits of 16 lanes of 0 or 0xFF as 16 bits of a chunk's 64, at
+// its quarter `quarter`.
+[[gnu::always_inline]] inline std::uint64_t laneBits(__m128i lanes, unsigned quarter) {
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
+}
+
+TARGET_REGION("avx2")
+// AVX2_EXCL_START: only the AVX2 kernels take it
+// Whitespace bytes of v as 0xFF lanes, by the space table in each 128-bit
+// lane of `table`.
+[[gnu::always_inline]] inline __m256i spaceLanesAvx2(__m256i table, __m256i v) {
+    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
+}
+// AVX2_EXCL_STOP
+END_TARGET_REGION
+
+TARGET_REGION("avx512bw")
+// AVX512_EXCL_START: only the AVX-512 kernels take it
+// Whitespace bytes of v as a mask, by the space table in each 128-bit lane
+// of `table`.
+[[gnu::always_inline]] inline __mmask64 spaceMaskAvx512(__m512i table, __m512i v) {
+    return _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v);
+}
+// AVX512_EXCL_STOP
+END_TARGET_REGION
 
 #elif defined(__aarch64__)
 

@@ -1,5 +1,6 @@
-// What this processor has, of what the programs' kernels need, and the cap
-// that a build may put on the kernels they take.
+// What this processor has, of what the programs' kernels need, the cap
+// that a build may put on the kernels they take, and the regions of code
+// compiled for a target.
 #pragma once
 
 #include <string_view>
@@ -16,6 +17,19 @@
 #pragma GCC diagnostic pop
 
 #include <cstdint>
+#endif
+
+// The functions between these are compiled for `features`, a string of
+// the compiler's target features. GCC takes its own pragma, clang (which
+// clang-tidy uses to parse the code) an attribute pushed on every function.
+#define TARGET_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define TARGET_REGION(features)                                                                                        \
+    TARGET_PRAGMA(clang attribute push(__attribute__((target(features))), apply_to = function))
+#define END_TARGET_REGION _Pragma("clang attribute pop")
+#else
+#define TARGET_REGION(features) TARGET_PRAGMA(GCC push_options) TARGET_PRAGMA(GCC target(features))
+#define END_TARGET_REGION _Pragma("GCC pop_options")
 #endif
 
 // HIGHEST_SET, the key of a kernel set (avx512, avx2, sse2-popcount,

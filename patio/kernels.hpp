@@ -21,22 +21,10 @@
 #include <string_view>
 
 #include "../common/bytes.hpp"
+#include "../common/cpu.hpp"
 #include "row.hpp"
 #include "sizes.hpp"
 #include "walk.hpp"
-
-// The functions between these are compiled for `features`, a string of
-// the compiler's target features. GCC takes its own pragma, clang (which
-// clang-tidy uses to parse the code) an attribute pushed on every function.
-#define PATIO_PRAGMA(text) _Pragma(#text)
-#if defined(__clang__)
-#define TARGET_REGION(features)                                                                                        \
-    PATIO_PRAGMA(clang attribute push(__attribute__((target(features))), apply_to = function))
-#define END_TARGET_REGION _Pragma("clang attribute pop")
-#else
-#define TARGET_REGION(features) PATIO_PRAGMA(GCC push_options) PATIO_PRAGMA(GCC target(features))
-#define END_TARGET_REGION _Pragma("GCC pop_options")
-#endif
 
 namespace {
 

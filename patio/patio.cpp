@@ -65,25 +65,14 @@ struct KernelChoice {
     std::size_t (*token)(const unsigned char*, std::size_t) = nullptr;
 };
 
-template <class Set>
-KernelChoice choiceOf() {
-    return KernelChoice{Set::name, Set::pack, Set::finish, Set::count, Set::token};
-}
-
-// The last set of a list runs on every processor of its machine, and under
-// every cap: it stands until a higher one is taken.
-template <class... Sets>
-KernelChoice firstThatRuns(PriorityList<Sets...> /*sets*/) {
-    KernelChoice chosen;
-    ((chosen = choiceOf<Sets>()), ...);
-    (void)((takes<Sets>() && (chosen = choiceOf<Sets>(), true)) || ...);
-    return chosen;
-}
-
 // Chosen at the first call; the program has one thread.
 const KernelChoice& chosenKernels() {
     static KernelChoice chosen;
-    if (chosen.pack == nullptr) chosen = firstThatRuns(KernelSets{});
+    if (chosen.pack == nullptr)
+        chosen = firstThatRuns(KernelSets{}, []<class Set>(std::type_identity<Set> /*set*/) {
+            return KernelChoice{
+                .name = Set::name, .pack = Set::pack, .finish = Set::finish, .count = Set::count, .token = Set::token};
+        });
     return chosen;
 }
 

@@ -1,24 +1,15 @@
-// The kernel sets of this machine, in priority order, and the cap on them
-// (HIGHEST_SET, common/cpu.hpp).
+// patio's kernel sets of this machine, in priority order (common/sets.hpp
+// takes the first that the cap allows and the processor runs).
 //
 // x86-64 chooses at run time; arm64 has NEON, which every ARMv8-A
 // processor runs; every other machine, and PORTABLE_ONLY on any, the
-// portable set. The first set in the list that the cap allows and the
-// processor runs is the one taken.
+// portable set.
 //
 // The includer defines `tile`, `innerSize`, `outerSize` and
 // `outOfMemory()`, as patio.cpp does.
 #pragma once
 
-#include <string_view>
-#include <type_traits>
-
-#include "../common/cpu.hpp"
-
-namespace {
-template <class... Sets>
-struct PriorityList {};
-}  // namespace
+#include "../common/sets.hpp"
 
 #if defined(__x86_64__) && !defined(PORTABLE_ONLY)
 #include "x86/avx2.hpp"
@@ -41,27 +32,6 @@ using KernelSets = PriorityList<PortableKernels>;
 
 namespace {
 
-template <class... Sets>
-constexpr bool namesASet(PriorityList<Sets...> /*sets*/, std::string_view key) {
-    return ((Sets::key == key) || ...);
-}
 static_assert(highestSet.empty() || namesASet(KernelSets{}, highestSet), "HIGHEST_SET names no set of this machine");
-
-// Whether `Set` is in the list at or below the cap.
-template <class Set, class... Sets>
-constexpr bool belowCap(PriorityList<Sets...> /*sets*/) {
-    bool capPassed = highestSet.empty();
-    bool below = false;
-    ((capPassed = capPassed || Sets::key == highestSet, below = below || (std::is_same_v<Set, Sets> && capPassed)),
-     ...);
-    return below;
-}
-
-// Whether the program may take `Set` on this processor. The processor is
-// asked first, so that a capped build asks it as any other does.
-template <class Set>
-bool takes() {
-    return Set::runs() && belowCap<Set>(KernelSets{});
-}
 
 }  // namespace

@@ -33,6 +33,7 @@ constexpr std::int64_t outerSize(std::int64_t side) { return 4 * side - 4; }
 
 #include "patio/portable.hpp"
 #include "patio/sets.hpp"
+#include "sets.hpp"
 
 namespace {
 
@@ -113,38 +114,9 @@ OwnedRow makeTurningRow(std::int64_t length, bool first) {
 
 // The kernel tests, once for each set that this processor runs.
 template <class K>
-class Kernels : public testing::Test {
-protected:
-    void SetUp() override {
-        if (std::is_same_v<K, Reference>) return;
-        if (!belowCap<K>(KernelSets{})) GTEST_SKIP() << "the build takes no set above " << highestSet;
-        if (!K::runs()) GTEST_SKIP() << "this processor does not run the " << K::name << " kernels";
-    }
-};
+class Kernels : public SetTest<K, Reference, KernelSets> {};
 
-// The machine's sets and the reference, once.
-template <class List>
-struct WithReference;
-template <class... Listed>
-struct WithReference<PriorityList<Listed...>> {
-    using Type = testing::Types<Reference, Listed...>;
-};
-template <>
-struct WithReference<PriorityList<Reference>> {
-    using Type = testing::Types<Reference>;
-};
-using Sets = WithReference<KernelSets>::Type;
-
-class SetName {
-public:
-    template <class K>
-    static std::string GetName(int /*index*/) {  // NOLINT(readability-identifier-naming): GoogleTest's name
-        std::string name(K::name);
-        std::replace_if(
-            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-        return name;
-    }
-};
+using Sets = WithReference<Reference, KernelSets>::Type;
 
 TYPED_TEST_SUITE(Kernels, Sets, SetName);
 

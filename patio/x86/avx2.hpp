@@ -28,8 +28,7 @@ ChunkMasks classifyAvx2(const unsigned char* bytes) {
     for (unsigned half = 0; half < 2; ++half) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + std::size_t{32} * half));
         const auto x = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('X'))));
-        const auto space =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v)));
+        const auto space = static_cast<std::uint32_t>(_mm256_movemask_epi8(spaceLanesAvx2(table, v)));
         m.x |= std::uint64_t{x} << (32 * half);
         m.space |= std::uint64_t{space} << (32 * half);
     }

@@ -31,8 +31,7 @@ TARGET_REGION(AVX512_TARGET)
 ChunkMasks classifyAvx512(const unsigned char* bytes) {
     const __m512i table = _mm512_broadcast_i32x4(spaceTableLane());
     __m512i v = _mm512_loadu_si512(bytes);
-    return ChunkMasks{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('X')),
-                      _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v)};
+    return ChunkMasks{_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('X')), spaceMaskAvx512(table, v)};
 }
 // AVX-512BW, all 64 steps at once: prefix sums within each 128-bit lane,
 // then the totals of the lanes below added in, one and two lanes up.

@@ -15,10 +15,6 @@
 
 namespace {
 
-std::uint64_t laneBits(__m128i lanes, unsigned quarter) {
-    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
-}
-
 // SSE2, 16 bytes at a time.
 [[gnu::always_inline]] inline ChunkMasks classifySse2(const unsigned char* bytes) {
     ChunkMasks m{0, 0};
