@@ -73,10 +73,12 @@ alignas(16) constexpr std::array<unsigned char, 16> spaceTable{0x20, 0,    0,   
     return _mm_or_si128(isControl, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
 }
 
+// AVX2_EXCL_START: only the AVX2 and AVX-512 kernels take it
 // The space table in each 128-bit lane.
 [[gnu::always_inline]] inline __m128i spaceTableLane() {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(spaceTable.data()));
 }
+// AVX2_EXCL_STOP
 
 // The top bits of 16 lanes of 0 or 0xFF as 16 bits of a chunk's 64, at
 // its quarter `quarter`.

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "../common/bytes.hpp"
 
@@ -37,9 +38,8 @@ using ChunkKernel = std::size_t (*)(Scan&, const unsigned char*, std::size_t);
 // The run starts of one chunk; `carry` holds the last entry's equality.
 [[gnu::always_inline]] inline std::uint64_t startsIn(std::uint64_t equal, std::uint64_t entries, std::uint64_t& carry) {
     equal &= entries;
-    const std::uint64_t starts = entries & ~equal & (equal << 2 | carry);
-    carry = equal >> 62;
-    return starts;
+    const std::uint64_t before = equal << 2 | std::exchange(carry, equal >> 62);
+    return entries & ~equal & before;
 }
 
 // What a classify kernel makes of a chunk: bit k of `equal` where byte k
@@ -60,11 +60,8 @@ template <class Classify>
     std::uint64_t carry = scan.lastEqual ? entries & 3 : 0;
     std::uint64_t runs = 0;
     std::size_t at = 0;
-    for (; at + 64 <= size; at += 64) {
-        const ChunkBits bits = classify(bytes + at);
-        if (bits.spaced) break;
+    for (ChunkBits bits{}; at + 64 <= size && !(bits = classify(bytes + at)).spaced; at += 64)
         runs += static_cast<std::uint64_t>(std::popcount(startsIn(bits.equal, entries, carry)));
-    }
     scan.runs += runs;
     scan.lastEqual = carry != 0;
     return at;

@@ -170,40 +170,6 @@ struct SideInGroup {
     BlocksInReach scanBlocks;
 };
 
-// The words of a group in reach of each target, bit k % 64 of [k / 64]
-// for word k: a group has 128 words, in two halves of 64.
-struct GroupWords {
-    std::array<std::uint64_t, 2> inner{};
-    std::array<std::uint64_t, 2> outer{};
-};
-
-constexpr std::size_t halfGroupWords = groupWords / 2;
-
-// The byte table of half h of a group whose table starts at `counts`.
-[[gnu::always_inline]] inline const unsigned char* halfTable(const unsigned char* counts, std::size_t h) {
-    return counts + 64 * halfGroupWords * h;
-}
-
-// The words before a group's last, `last`, in reach of each target, and
-// whether the last is: the last may have fewer offsets, and is counted
-// apart.
-struct WordsAndLast {
-    GroupWords before;
-    bool innerLast;
-    bool outerLast;
-};
-
-[[gnu::always_inline]] inline WordsAndLast splitLast(const GroupWords& in, std::uint64_t last) {
-    const auto below = [](std::uint64_t words, std::uint64_t count) {
-        return count >= 64 ? words : words & ((std::uint64_t{1} << count) - 1);
-    };
-    const std::uint64_t secondHalf = last > halfGroupWords ? last - halfGroupWords : 0;
-    return WordsAndLast{.before = GroupWords{.inner = {below(in.inner[0], last), below(in.inner[1], secondHalf)},
-                                             .outer = {below(in.outer[0], last), below(in.outer[1], secondHalf)}},
-                        .innerLast = (in.inner[last / 64] >> last % 64 & 1) != 0,
-                        .outerLast = (in.outer[last / 64] >> last % 64 & 1) != 0};
-}
-
 // ---- the contracts -------------------------------------------------------------
 
 // A kernel set K has:

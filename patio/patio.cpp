@@ -1,16 +1,18 @@
-// patio: count the stretches of a tile row that could be laid out as a square
-// patio of side 3 or more, framed in one kind of tile.
+// patio: count the stretches of a tile row that could be laid out as a
+// square patio of side 3 or more, framed in one kind of tile.
 //
-// Standard input holds n and a row of tiles; "X" is one kind, every other byte
-// the other. Only the first n tiles are used. A stretch of side * side tiles,
-// a window of the side at its offset in the code, qualifies when one kind fills the interior, (side - 2)^2 cells, and
-// the other the border ring, 4 * side - 4 cells. Only how many tiles of each kind a stretch holds matters. The count,
-// over every side and every offset, is written as one decimal line.
+// Standard input holds n and a row of tiles; "X" is one kind, every other
+// byte the other. Only the first n tiles are used. A stretch of side *
+// side tiles, a window of the side at its offset in the code, qualifies
+// when one kind fills the interior, (side - 2)^2 cells, and the other the
+// border ring, 4 * side - 4 cells. Only how many tiles of each kind a
+// stretch holds matters. The count, over every side and every offset, is
+// written as one decimal line.
 //
 // The run: read n, then the row straight into bits; count it with the
-// kernel set that this processor runs best (sets.hpp; count.hpp: the walk, the small
-// and medium sides a piece at a time, the large sides a band at a time);
-// write the count.
+// kernel set that this processor runs best (sets.hpp; count.hpp: the walk,
+// the small and medium sides a piece at a time, the large sides a band at
+// a time); write the count.
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -88,7 +88,7 @@ constexpr std::size_t wordCountsPastRow = 40;
 // window of 64 bits read from n needs one word past that; the tables of a
 // piece read up to piecePad tiles and one word past n, within a level-0
 // walk node and two words.
-constexpr std::size_t tablePad = (std::size_t{1} << walkShift) + 2 * 64;
+constexpr std::size_t tablePad = (std::size_t{1} << walkShift) + std::size_t{2} * 64;
 static_assert(piecePad + 64 <= tablePad);
 static_assert(wordCountsPastRow * 64 <= tablePad);
 

@@ -63,6 +63,30 @@ void expectSame(const Done& got, const Done& want, const std::string& where) {
     ASSERT_EQ(got.scan.reference, want.scan.reference) << where;
 }
 
+// The starts of a chunk, bit by bit: an entry that differs after an entry
+// that equalled the reference, the one before the chunk's first entry
+// given by the carry; and the carry the chunk's last entry leaves.
+TEST(Starts, AreTheDifferingEntriesAfterAnEqualOne) {
+    for (int round = 0; round < 20000; ++round) {
+        const bool odd = round % 2 == 1;
+        Scan scan;
+        scan.odd = odd;
+        const std::uint64_t entries = entryBits(scan);
+        const std::uint64_t equal = rng()() & rng()();
+        const bool equalBefore = round % 4 >= 2;
+        std::uint64_t carry = equalBefore ? entries & 3 : 0;
+        std::uint64_t want = 0;
+        bool lastEqual = equalBefore;
+        for (unsigned bit = odd ? 1 : 0; bit < 64; bit += 2) {
+            const bool isEqual = (equal >> bit & 1) != 0;
+            if (!isEqual && lastEqual) want |= std::uint64_t{1} << bit;
+            lastEqual = isEqual;
+        }
+        ASSERT_EQ(startsIn(equal, entries, carry), want) << round;
+        ASSERT_EQ(carry != 0, lastEqual) << round;
+    }
+}
+
 // Bytes of up to `kinds` values around the reference, none whitespace.
 std::vector<unsigned char> entriesAround(unsigned char reference, std::size_t size, unsigned kinds) {
     std::vector<unsigned char> bytes(size);
@@ -114,7 +138,7 @@ TYPED_TEST(Chunks, StopAtTheChunkThatHoldsWhitespace) {
 TYPED_TEST(Chunks, CarryRunsAcrossChunks) {
     for (const bool odd : {false, true}) {
         for (const bool lastEqual : {false, true}) {
-            for (std::size_t edge = 62; edge < 64 * 4; edge += 64) {
+            for (std::size_t edge = 62; edge < std::size_t{64} * 4; edge += 64) {
                 Scan scan;
                 scan.reference = 'r';
                 scan.odd = odd;
@@ -125,9 +149,9 @@ TYPED_TEST(Chunks, CarryRunsAcrossChunks) {
                     bytes[edge + 1] = 'r';
                     bytes[edge + 2] = 's';
                     bytes[edge + 3] = 's';
-                    const std::string where = "odd " + std::to_string(odd) + " last equal " +
-                                              std::to_string(lastEqual) + " edge " + std::to_string(edge) + " fill " +
-                                              std::to_string(fill);
+                    const std::string where = std::string(odd ? "odd" : "even") +
+                                              (lastEqual ? " after an equal entry" : " after a differing one") +
+                                              " edge " + std::to_string(edge) + " fill " + fill;
                     expectSame(chunksOf(TypeParam::chunks, scan, bytes), expected(scan, bytes), where);
                 }
             }

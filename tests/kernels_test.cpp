@@ -545,10 +545,10 @@ TEST(Walk, PassesOverThePiecesOfARowOfOneKindAndNoneOfARandomRow) {
         const Walk walk = walkOf(owned.row, n);
         for (std::uint64_t from = 0; from < static_cast<std::uint64_t>(n); from += pieceSize) {
             const bool passed = walkLeavesOutPiece(walk, from, static_cast<std::uint64_t>(n));
-            if (p == 0.5) {
-                EXPECT_FALSE(passed) << "piece at " << from;
-            } else if (from + pieceSize - 1 + largestArea < lastNode) {
-                EXPECT_TRUE(passed) << "p " << p << " piece at " << from;
+            const bool oneKind = p != 0.5;
+            const bool clearOfTheEnd = from + pieceSize - 1 + largestArea < lastNode;
+            if (!oneKind || clearOfTheEnd) {
+                EXPECT_EQ(passed, oneKind) << "p " << p << " piece at " << from;
             }
         }
     }
