@@ -7,7 +7,8 @@
 //
 // Each set is a struct naming its chunk kernel, which is flatten, so that
 // the loop of scan.hpp and the classify are inlined into it and take the
-// set's instructions. What a set needs of the
+// set's instructions. The struct stands outside the set's target region,
+// so that its runs(), which asks the processor, runs on any. What a set needs of the
 // processor differs from patio's set of the same key on purpose: the AVX2
 // scan needs no BMI, and the AVX-512 scan only BW and VL, so each runs on
 // more processors than patio's does.
@@ -71,7 +72,6 @@ TARGET_REGION("popcnt")
 [[gnu::flatten]] std::size_t chunksPopcount(Scan& scan, const unsigned char* bytes, std::size_t size) {
     return chunksBy<ClassifySse2>(scan, bytes, size);
 }
-// POPCOUNT_EXCL_STOP
 END_TARGET_REGION
 
 struct Sse2PopcountScan {
@@ -80,6 +80,7 @@ struct Sse2PopcountScan {
     static bool runs() { return processorFeatures().popcount; }
     static constexpr ChunkKernel chunks = chunksPopcount;
 };
+// POPCOUNT_EXCL_STOP
 
 TARGET_REGION("avx2,popcnt")
 // AVX2_EXCL_START: only a processor with AVX2 runs the AVX2 kernels, and only a build that allows them
@@ -103,7 +104,6 @@ struct ClassifyAvx2 {
 [[gnu::flatten]] std::size_t chunksAvx2(Scan& scan, const unsigned char* bytes, std::size_t size) {
     return chunksBy<ClassifyAvx2>(scan, bytes, size);
 }
-// AVX2_EXCL_STOP
 END_TARGET_REGION
 
 struct Avx2Scan {
@@ -112,6 +112,7 @@ struct Avx2Scan {
     static bool runs() { return processorFeatures().avx2; }
     static constexpr ChunkKernel chunks = chunksAvx2;
 };
+// AVX2_EXCL_STOP
 
 TARGET_REGION("avx512bw,avx512vl,avx2,popcnt")
 // AVX512_EXCL_START: only a processor with AVX-512 runs the AVX-512 kernels
@@ -141,7 +142,6 @@ std::size_t chunksAvx512(Scan& scan, const unsigned char* bytes, std::size_t siz
     scan.lastEqual = (_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(bytes + at - 64), reference) & entries) >> 62 != 0;
     return at;
 }
-// AVX512_EXCL_STOP
 END_TARGET_REGION
 
 struct Avx512Scan {
@@ -150,6 +150,7 @@ struct Avx512Scan {
     static bool runs() { return processorFeatures().avx512; }
     static constexpr ChunkKernel chunks = chunksAvx512;
 };
+// AVX512_EXCL_STOP
 
 using ScanSets = PriorityList<Avx512Scan, Avx2Scan, Sse2PopcountScan, Sse2Scan>;
 

@@ -170,6 +170,41 @@ struct SideInGroup {
     BlocksInReach scanBlocks;
 };
 
+// The words of a group in reach of each target, bit k % 64 of [k / 64]
+// for word k: a group has 128 words, in two halves of 64. The AVX2 and
+// AVX-512 medium kernels gather them before they compare any.
+struct GroupWords {
+    std::array<std::uint64_t, 2> inner{};
+    std::array<std::uint64_t, 2> outer{};
+};
+
+constexpr std::size_t halfGroupWords = groupWords / 2;
+// The byte table's bytes of half a group: a byte an offset, 64 a word.
+constexpr std::size_t halfGroupBytes = 64 * halfGroupWords;
+
+// The words before a group's last, `last`, in reach of each target, and
+// whether the last is: the last may have fewer offsets, and is counted
+// apart.
+struct WordsAndLast {
+    GroupWords before;
+    bool innerLast;
+    bool outerLast;
+};
+
+// The words below bit `count` of `words`, all of them from 64 on.
+[[gnu::always_inline]] inline std::uint64_t wordsBelow(std::uint64_t words, std::uint64_t count) {
+    return count >= 64 ? words : words & ((std::uint64_t{1} << count) - 1);
+}
+
+[[gnu::always_inline]] inline WordsAndLast splitLast(const GroupWords& in, std::uint64_t last) {
+    const std::uint64_t secondHalf = last > halfGroupWords ? last - halfGroupWords : 0;
+    return WordsAndLast{.before =
+                            GroupWords{.inner = {wordsBelow(in.inner[0], last), wordsBelow(in.inner[1], secondHalf)},
+                                       .outer = {wordsBelow(in.outer[0], last), wordsBelow(in.outer[1], secondHalf)}},
+                        .innerLast = (in.inner[last / 64] >> last % 64 & 1) != 0,
+                        .outerLast = (in.outer[last / 64] >> last % 64 & 1) != 0};
+}
+
 // ---- the contracts -------------------------------------------------------------
 
 // A kernel set K has:

@@ -302,6 +302,24 @@ PieceTables pieceTables(const OwnedRow& owned, std::uint64_t from) {
     return t;
 }
 
+// A group's words before its last, whatever the last, and the last's
+// reach of each target.
+TEST(GroupWords, SplitAtTheLastWord) {
+    for (int round = 0; round < 2000; ++round) {
+        const GroupWords in{.inner = {rng()(), rng()()}, .outer = {rng()(), rng()()}};
+        const std::uint64_t last = below(groupWords);
+        const WordsAndLast split = splitLast(in, last);
+        for (std::uint64_t k = 0; k < groupWords; ++k) {
+            const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+            const bool before = k < last;
+            ASSERT_EQ((split.before.inner[k / 64] & bit) != 0, before && (in.inner[k / 64] & bit) != 0) << k;
+            ASSERT_EQ((split.before.outer[k / 64] & bit) != 0, before && (in.outer[k / 64] & bit) != 0) << k;
+        }
+        ASSERT_EQ(split.innerLast, (in.inner[last / 64] >> last % 64 & 1) != 0);
+        ASSERT_EQ(split.outerLast, (in.outer[last / 64] >> last % 64 & 1) != 0);
+    }
+}
+
 // A set's scan that leaves the group's blocks in reach leaves exactly
 // those its bounds reach.
 void expectScannedBlocks(const SideInPiece& piece, std::uint64_t b, const BlocksInReach& scanned) {

@@ -115,41 +115,6 @@ tallyWordsAvx2(const unsigned char* counts, std::size_t area, std::uint64_t word
     tallyWordsAvx2(counts, m.area, innerWords & outerWords, targets[0], tally);
 }
 
-// The words of a group in reach of each target, bit k % 64 of [k / 64]
-// for word k: a group has 128 words, in two halves of 64. The AVX-512
-// set's medium kernel takes them too.
-struct GroupWords {
-    std::array<std::uint64_t, 2> inner{};
-    std::array<std::uint64_t, 2> outer{};
-};
-
-constexpr std::size_t halfGroupWords = groupWords / 2;
-
-// The byte table of half h of a group whose table starts at `counts`.
-[[gnu::always_inline]] inline const unsigned char* halfTable(const unsigned char* counts, std::size_t h) {
-    return counts + 64 * halfGroupWords * h;
-}
-
-// The words before a group's last, `last`, in reach of each target, and
-// whether the last is: the last may have fewer offsets, and is counted
-// apart.
-struct WordsAndLast {
-    GroupWords before;
-    bool innerLast;
-    bool outerLast;
-};
-
-[[gnu::always_inline]] inline WordsAndLast splitLast(const GroupWords& in, std::uint64_t last) {
-    // bzhi keeps all 64 bits from an index of 64 on.
-    const auto firstHalf = static_cast<unsigned>(last);
-    const auto secondHalf = static_cast<unsigned>(last > halfGroupWords ? last - halfGroupWords : 0);
-    return WordsAndLast{
-        .before = GroupWords{.inner = {_bzhi_u64(in.inner[0], firstHalf), _bzhi_u64(in.inner[1], secondHalf)},
-                             .outer = {_bzhi_u64(in.outer[0], firstHalf), _bzhi_u64(in.outer[1], secondHalf)}},
-        .innerLast = (in.inner[last / 64] >> last % 64 & 1) != 0,
-        .outerLast = (in.outer[last / 64] >> last % 64 & 1) != 0};
-}
-
 // The 8 bits of which of 8 pairs of bits has one set.
 constexpr std::uint32_t pairsWithOne(std::uint32_t bits) {
     bits = (bits | bits >> 1) & 0x5555;
@@ -293,7 +258,7 @@ std::uint64_t mediumAvx2(const SideInGroup& m) {
     std::uint64_t found = 0;
     if ((inner[0] | inner[1] | outer[0] | outer[1]) != 0) {
         WordTally tally{_mm256_setzero_si256(), _mm256_setzero_si256()};
-        const unsigned char* second = halfTable(m.counts, 1);
+        const unsigned char* second = m.counts + halfGroupBytes;
         // Where the words reach one target only, as on most rows for most
         // sides, it is set once.
         if ((inner[0] | inner[1]) == 0) {

@@ -286,8 +286,8 @@ std::uint64_t mediumAvx512(const SideInGroup& m) {
     const WordsAndLast in = splitLast(words, last);
     std::uint64_t found = 0;
     for (std::size_t h = 0; h < 2; ++h)
-        found +=
-            matchingWords(halfTable(m.counts, h), m.area, in.before.inner[h], in.before.outer[h], r.inner, r.outer);
+        found += matchingWords(m.counts + halfGroupBytes * h, m.area, in.before.inner[h], in.before.outer[h], r.inner,
+                               r.outer);
     if (in.innerLast || in.outerLast) {
         const __m512i x = windowCountsAvx512(m.counts + 64 * last, m.area);
         const auto target = static_cast<char>(in.innerLast ? r.inner : r.outer);
