@@ -323,7 +323,8 @@ WalkLimits walkLimits(const PieceWalk& walk, std::uint64_t area, std::int64_t in
     const auto above = [&](std::int64_t target) {
         return static_cast<std::int32_t>(-((fromArea - 64 * walkK * target) >> 6) - 2 * walk.slack);
     };
-    return WalkLimits{below(inner), above(inner), below(outer), above(outer)};
+    return WalkLimits{
+        .innerBelow = below(inner), .innerAbove = above(inner), .outerBelow = below(outer), .outerAbove = above(outer)};
 }
 
 // Whether the piece's walk leaves a target in reach of some offset of the

@@ -377,21 +377,16 @@ void expectMediumGroup(const OwnedRow& owned, const PieceTables& t, const Blocks
         piece.area <= static_cast<std::uint64_t>(largestPieceWalkSide * largestPieceWalkSide)
             ? K::walkReach(walk, piece, g, inGroup)
             : everyBlock;
-    Bounds bounds = boundsOver(t.wordCounts.data(), 64, piece.area, piece.inner, piece.outer);
-    bounds.starts += g;
-    bounds.ends += g;
-    Bounds blocks = piece.blocks;
-    blocks.starts += b;
-    blocks.ends += b;
-    const SideInGroup m{t.counts.data() + 64 * g,
-                        bounds,
-                        blocks,
-                        t.wordCounts16.data() + g,
-                        piece.area,
-                        inGroup,
-                        lastLength,
-                        walkBlocks,
-                        scanned};
+    const SideInGroup m{.counts = t.counts.data() + 64 * g,
+                        .bounds =
+                            shiftedBy(boundsOver(t.wordCounts.data(), 64, piece.area, piece.inner, piece.outer), g),
+                        .blocks = shiftedBy(piece.blocks, b),
+                        .starts16 = t.wordCounts16.data() + g,
+                        .area = piece.area,
+                        .wordCount = inGroup,
+                        .lastLength = lastLength,
+                        .walkBlocks = walkBlocks,
+                        .scanBlocks = scanned};
     EXPECT_EQ(K::medium(m), groupMatches(owned, piece, from + 64 * g, 64 * (inGroup - 1) + lastLength, walkBlocks));
     // Where the set says which words its medium kernel compares: those of
     // any blocks that a walk leaves in reach, too.
