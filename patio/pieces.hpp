@@ -204,6 +204,9 @@ template <KernelSet K>
     const std::uint64_t tiles = piece.tiles;
     const std::int64_t dense = piece.dense;
     const Blocks16& blocks16 = piece.blocks16;
+    const unsigned char* const counts = piece.table.counts;
+    const std::uint32_t* const wordCounts = piece.wordCounts;
+    const std::uint16_t* const wordCounts16 = piece.wordCounts16;
     // The sides past `dense` with an offset in the piece; from is below tiles.
     std::int64_t lastSide = dense;
     while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
@@ -245,7 +248,7 @@ template <KernelSet K>
     if (leastDue <= lastSide) buildTable<K>(row, piece.table, tiles);
     static PieceWalk room;
     const PieceWalk* pieceWalk =
-        leastDue <= largestPieceWalkSide ? walkOfPiece(piece.wordCounts, piece.filled, room) : nullptr;
+        leastDue <= largestPieceWalkSide ? walkOfPiece(wordCounts, piece.filled, room) : nullptr;
     std::uint64_t count = 0;
     for (std::size_t k = 0; k < groupsPerPiece; ++k) {
         const std::uint64_t g = groupWords * k;
@@ -262,16 +265,15 @@ template <KernelSet K>
                                                  ? K::walkReach(*pieceWalk, p, g, inGroup)
                                                  : everyBlock;
             if (walkBlocks == 0) continue;
-            count += K::medium(
-                SideInGroup{.counts = piece.table.counts + 64 * g,
-                            .bounds = shiftedBy(boundsOver(piece.wordCounts, 64, p.area, p.inner, p.outer), g),
-                            .blocks = shiftedBy(p.blocks, (from / 64 + g) / wordsPerBlock),
-                            .starts16 = piece.wordCounts16 + g,
-                            .area = p.area,
-                            .wordCount = inGroup,
-                            .lastLength = g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64,
-                            .walkBlocks = walkBlocks,
-                            .scanBlocks = scanBlocks});
+            count += K::medium(SideInGroup{.counts = counts + 64 * g,
+                                           .bounds = shiftedBy(boundsOver(wordCounts, 64, p.area, p.inner, p.outer), g),
+                                           .blocks = shiftedBy(p.blocks, (from / 64 + g) / wordsPerBlock),
+                                           .starts16 = wordCounts16 + g,
+                                           .area = p.area,
+                                           .wordCount = inGroup,
+                                           .lastLength = g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64,
+                                           .walkBlocks = walkBlocks,
+                                           .scanBlocks = scanBlocks});
         }
     }
     return count;

@@ -171,7 +171,7 @@ std::uint64_t smallSidesAvx2(const unsigned char* counts, std::size_t offsets, s
         if (dense >= limits[3]) tally = tallySidesAvx2<limits[2] + 1, limits[3]>(at, steps, tally);
         if (dense >= limits[4]) tally = tallySidesAvx2<limits[3] + 1, limits[4]>(at, steps, tally);
         if (dense >= limits[5]) tally = tallySidesAvx2<limits[4] + 1, limits[5]>(at, steps, tally);
-        found += byteSumAvx2(tally, _mm256_setzero_si256());
+        found += byteSumAvx2(tally);
     }
     return found;
 }

@@ -23,11 +23,9 @@ TARGET_REGION(AVX2_TARGET)
                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
 }
 
-// The sum of the 32 bytes of v and the 32 of w, each summed apart, so that
-// no byte's sum carries.
-[[gnu::always_inline]] inline std::uint64_t byteSumAvx2(__m256i v, __m256i w) {
-    const __m256i sums =
-        _mm256_add_epi64(_mm256_sad_epu8(v, _mm256_setzero_si256()), _mm256_sad_epu8(w, _mm256_setzero_si256()));
+// The sum of the 32 bytes of v.
+[[gnu::always_inline]] inline std::uint64_t byteSumAvx2(__m256i v) {
+    const __m256i sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
     const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1));
 }

@@ -273,7 +273,7 @@ std::uint64_t mediumAvx2(const SideInGroup& m) {
             tallyTargetsAvx2(m.counts, m, inner[0], outer[0], tally);
             tallyTargetsAvx2(second, m, inner[1], outer[1], tally);
         }
-        found = byteSumAvx2(tally.low, tally.high);
+        found = byteSumAvx2(tally.low) + byteSumAvx2(tally.high);
     }
     const unsigned char* lastCounts = m.counts + 64 * last;
     const auto lastLength = static_cast<unsigned>(m.lastLength);
