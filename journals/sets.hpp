@@ -8,10 +8,10 @@
 // Each set is a struct naming its chunk kernel, which is flatten, so that
 // the loop of scan.hpp and the classify are inlined into it and take the
 // set's instructions. The struct stands outside the set's target region,
-// so that its runs(), which asks the processor, runs on any. What a set needs of the
-// processor differs from patio's set of the same key on purpose: the AVX2
-// scan needs no BMI, and the AVX-512 scan only BW and VL, so each runs on
-// more processors than patio's does.
+// so that its runs(), which asks the processor, runs on any. What a set
+// needs of the processor differs from patio's set of the same key on
+// purpose: the AVX2 scan needs no BMI, and the AVX-512 scan only BW and
+// VL, so each runs on more processors than patio's does.
 #pragma once
 
 #include <bit>
