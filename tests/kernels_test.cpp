@@ -304,6 +304,8 @@ PieceTables pieceTables(const OwnedRow& owned, std::uint64_t from) {
 
 // A group's words before its last, whatever the last, and the last's
 // reach of each target.
+// The assertion macros' hidden branches are what the complexity check counts.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TEST(GroupWords, SplitAtTheLastWord) {
     for (int round = 0; round < 2000; ++round) {
         const GroupWords in{.inner = {rng()(), rng()()}, .outer = {rng()(), rng()()}};
