@@ -144,7 +144,7 @@ TYPED_TEST(Chunks, CarryRunsAcrossChunks) {
                 scan.odd = odd;
                 scan.lastEqual = lastEqual;
                 for (const char fill : {'r', 's'}) {
-                    std::vector<unsigned char> bytes(256, static_cast<unsigned char>(fill));
+                    std::vector<unsigned char> bytes(320, static_cast<unsigned char>(fill));
                     bytes[edge] = 'r';
                     bytes[edge + 1] = 'r';
                     bytes[edge + 2] = 's';
