@@ -34,8 +34,9 @@ constexpr bool belowCap(PriorityList<Sets...> /*sets*/) {
 // processor is asked first, so that a capped build asks it as any other
 // does.
 template <class Set, class List>
-bool takes(List list) {
-    return Set::runs() && belowCap<Set>(list);
+bool takes(List /*list*/) {
+    constexpr bool allowed = belowCap<Set>(List{});
+    return Set::runs() && allowed;
 }
 
 // What `choiceOf` makes of the first set of the list that the program

@@ -42,7 +42,7 @@ class SetTest : public testing::Test {
 protected:
     void SetUp() override {
         if (std::is_same_v<Set, Reference>) return;
-        if (!belowCap<Set>(List{})) GTEST_SKIP() << "the build takes no set above " << highestSet;
+        if constexpr (!belowCap<Set>(List{})) GTEST_SKIP() << "the build takes no set above " << highestSet;
         if (!Set::runs()) GTEST_SKIP() << "this processor does not run the " << Set::name << " set";
     }
 };
