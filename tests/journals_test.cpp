@@ -123,13 +123,26 @@ TEST(JournalsLimits, TokenFarLargerThanTheMemoryLimit) {
 // ---- differential test against an obviously correct oracle ---------------
 
 // Collects the entries, then counts the runs that differ from the first.
-std::uint64_t oracle(const std::string& input) {
+// Where the token lies in the input: from its first byte past the leading
+// whitespace to the whitespace byte that ends it, or to the end, where a
+// reader of the token leaves the input.
+struct TokenSpan {
+    std::size_t begin;
+    std::size_t end;
+};
+
+TokenSpan tokenIn(const std::string& input) {
     std::size_t begin = 0;
     while (begin < input.size() && isSpace(input[begin])) ++begin;
     std::size_t end = begin;
     while (end < input.size() && !isSpace(input[end])) ++end;
+    return TokenSpan{begin, end};
+}
+
+std::uint64_t oracle(const std::string& input) {
+    const TokenSpan token = tokenIn(input);
     std::string entries;
-    for (std::size_t i = begin; i < end; i += 2) entries.push_back(input[i]);
+    for (std::size_t i = token.begin; i < token.end; i += 2) entries.push_back(input[i]);
     std::uint64_t runs = 0;
     for (std::size_t i = 1; i < entries.size(); ++i)
         if (entries[i] != entries[0] && entries[i - 1] == entries[0]) ++runs;
@@ -305,15 +318,6 @@ std::string fileCaseInput(const FileCase& c) {
     return input + c.tail;
 }
 
-// Where a reader of the token leaves the input: at the whitespace byte that
-// ends it, or at the end.
-std::size_t tokenEnd(const std::string& input) {
-    std::size_t at = 0;
-    while (at < input.size() && isSpace(input[at])) ++at;
-    while (at < input.size() && !isSpace(input[at])) ++at;
-    return at;
-}
-
 class FileAndPipe : public testing::TestWithParam<FileCase> {};
 
 // The same count, stderr and status from a regular file as from a pipe,
@@ -332,7 +336,7 @@ TEST_P(FileAndPipe, GiveTheSameCountAndTheFileIsHandedBack) {
     EXPECT_EQ(fromFile.out, piped.out);
     EXPECT_EQ(fromFile.err, piped.err);
     EXPECT_EQ(fromFile.exitCode, piped.exitCode);
-    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(tokenEnd(input)));
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(tokenIn(input).end));
     ::close(fd);
     std::remove(path.c_str());
 }
