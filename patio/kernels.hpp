@@ -182,9 +182,10 @@ constexpr std::size_t halfGroupWords = groupWords / 2;
 // The byte table's bytes of half a group: a byte an offset, 64 a word.
 constexpr std::size_t halfGroupBytes = 64 * halfGroupWords;
 
-// The words before a group's last, `last`, in reach of each target, and
-// whether the last is: the last may have fewer offsets, and is counted
-// apart.
+// The words of a group in reach of each target, and whether its last word
+// is counted apart: in a side's last group of the row, the last word may
+// have fewer offsets, and the words past it are none of the side's. Every
+// other group is whole, and all its words are in `before`.
 struct WordsAndLast {
     GroupWords before;
     bool innerLast;
@@ -196,7 +197,11 @@ struct WordsAndLast {
     return count >= 64 ? words : words & ((std::uint64_t{1} << count) - 1);
 }
 
-[[gnu::always_inline]] inline WordsAndLast splitLast(const GroupWords& in, std::uint64_t last) {
+[[gnu::always_inline]] inline WordsAndLast
+splitLast(const GroupWords& in, std::uint64_t wordCount, std::uint64_t lastLength) {
+    if (wordCount == groupWords && lastLength == 64)
+        return WordsAndLast{.before = in, .innerLast = false, .outerLast = false};
+    const std::uint64_t last = wordCount - 1;
     const std::uint64_t secondHalf = last > halfGroupWords ? last - halfGroupWords : 0;
     return WordsAndLast{.before =
                             GroupWords{.inner = {wordsBelow(in.inner[0], last), wordsBelow(in.inner[1], secondHalf)},

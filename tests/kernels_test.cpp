@@ -302,23 +302,27 @@ PieceTables pieceTables(const OwnedRow& owned, std::uint64_t from) {
     return t;
 }
 
-// A group's words before its last, whatever the last, and the last's
-// reach of each target.
+// A side's last group in the row: its words before its last, whatever
+// the last, and the last's reach of each target. A whole group keeps
+// every word.
 // The assertion macros' hidden branches are what the complexity check counts.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
-TEST(GroupWords, SplitAtTheLastWord) {
+TEST(GroupWords, SplitAtTheLastWordOfASidesLastGroup) {
     for (int round = 0; round < 2000; ++round) {
         const GroupWords in{.inner = {rng()(), rng()()}, .outer = {rng()(), rng()()}};
-        const std::uint64_t last = below(groupWords);
-        const WordsAndLast split = splitLast(in, last);
+        const bool whole = round % 4 == 0;
+        const std::uint64_t wordCount = whole ? groupWords : 1 + below(groupWords);
+        const std::uint64_t lastLength = whole ? 64 : 1 + below(wordCount == groupWords ? 63 : 64);
+        const std::uint64_t last = wordCount - 1;
+        const WordsAndLast split = splitLast(in, wordCount, lastLength);
         for (std::uint64_t k = 0; k < groupWords; ++k) {
             const std::uint64_t bit = std::uint64_t{1} << (k % 64);
-            const bool before = k < last;
+            const bool before = whole || k < last;
             ASSERT_EQ((split.before.inner[k / 64] & bit) != 0, before && (in.inner[k / 64] & bit) != 0) << k;
             ASSERT_EQ((split.before.outer[k / 64] & bit) != 0, before && (in.outer[k / 64] & bit) != 0) << k;
         }
-        ASSERT_EQ(split.innerLast, (in.inner[last / 64] >> last % 64 & 1) != 0);
-        ASSERT_EQ(split.outerLast, (in.outer[last / 64] >> last % 64 & 1) != 0);
+        ASSERT_EQ(split.innerLast, !whole && (in.inner[last / 64] >> last % 64 & 1) != 0);
+        ASSERT_EQ(split.outerLast, !whole && (in.outer[last / 64] >> last % 64 & 1) != 0);
     }
 }
 

@@ -249,10 +249,11 @@ std::uint32_t walkReachAvx2(const PieceWalk& walk, const SideInPiece& p, std::ui
 // 1 a word, and a group has 128. Gathering the words first keeps the
 // branches to one loop a mask: on rows where a word or two of most blocks
 // is in reach, a test a block went the wrong way about every other block.
-// The last word, which may have fewer offsets, is counted apart.
+// The last word of a side's last group in the row, which may have fewer
+// offsets, is counted apart.
 std::uint64_t mediumAvx2(const SideInGroup& m) {
     const std::uint64_t last = m.wordCount - 1;
-    const WordsAndLast in = splitLast(wordsInReachAvx2(m), last);
+    const WordsAndLast in = splitLast(wordsInReachAvx2(m), m.wordCount, m.lastLength);
     const std::array<std::uint64_t, 2>& inner = in.before.inner;
     const std::array<std::uint64_t, 2>& outer = in.before.outer;
     std::uint64_t found = 0;

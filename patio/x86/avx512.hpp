@@ -261,8 +261,8 @@ std::uint64_t smallSidesAvx512(const unsigned char* counts, std::size_t offsets)
 // at once with the target it reaches. Gathering first makes two loops a
 // group, where a loop for each target and 16 words would make up to 16 of
 // a few words each, whose branches cost most on rows where a few words of
-// most groups are in reach. The last word, which may have fewer offsets,
-// is counted apart.
+// most groups are in reach. The last word of a side's last group in the
+// row, which may have fewer offsets, is counted apart.
 std::uint64_t mediumAvx512(const SideInGroup& m) {
     const Bounds& r = m.bounds;
     const __m512i inner = _mm512_set1_epi16(static_cast<short>(r.inner));
@@ -283,7 +283,7 @@ std::uint64_t mediumAvx512(const SideInGroup& m) {
                                << (b % 64);
     }
     const std::uint64_t last = m.wordCount - 1;
-    const WordsAndLast in = splitLast(words, last);
+    const WordsAndLast in = splitLast(words, m.wordCount, m.lastLength);
     std::uint64_t found = 0;
     for (std::size_t h = 0; h < 2; ++h)
         found += matchingWords(m.counts + halfGroupBytes * h, m.area, in.before.inner[h], in.before.outer[h], r.inner,
