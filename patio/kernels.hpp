@@ -197,17 +197,22 @@ struct WordsAndLast {
     return count >= 64 ? words : words & ((std::uint64_t{1} << count) - 1);
 }
 
+// Taken word by word in both cases, not as a copy of the whole where the
+// group is whole: the kernels gather the words a block at a time, 8 bytes
+// a store, and a copy of 16 bytes at once waits until those stores are
+// done.
 [[gnu::always_inline]] inline WordsAndLast
 splitLast(const GroupWords& in, std::uint64_t wordCount, std::uint64_t lastLength) {
-    if (wordCount == groupWords && lastLength == 64)
-        return WordsAndLast{.before = in, .innerLast = false, .outerLast = false};
-    const std::uint64_t last = wordCount - 1;
+    // In a whole group `last` is past its words, and none is counted apart.
+    const bool whole = wordCount == groupWords && lastLength == 64;
+    const std::uint64_t last = whole ? groupWords : wordCount - 1;
     const std::uint64_t secondHalf = last > halfGroupWords ? last - halfGroupWords : 0;
+    const std::uint64_t at = last % groupWords;
     return WordsAndLast{.before =
                             GroupWords{.inner = {wordsBelow(in.inner[0], last), wordsBelow(in.inner[1], secondHalf)},
                                        .outer = {wordsBelow(in.outer[0], last), wordsBelow(in.outer[1], secondHalf)}},
-                        .innerLast = (in.inner[last / 64] >> last % 64 & 1) != 0,
-                        .outerLast = (in.outer[last / 64] >> last % 64 & 1) != 0};
+                        .innerLast = !whole && (in.inner[at / 64] >> at % 64 & 1) != 0,
+                        .outerLast = !whole && (in.outer[at / 64] >> at % 64 & 1) != 0};
 }
 
 // ---- the contracts -------------------------------------------------------------
