@@ -203,16 +203,16 @@ struct WordsAndLast {
 // done.
 [[gnu::always_inline]] inline WordsAndLast
 splitLast(const GroupWords& in, std::uint64_t wordCount, std::uint64_t lastLength) {
-    // In a whole group `last` is past its words, and none is counted apart.
     const bool whole = wordCount == groupWords && lastLength == 64;
-    const std::uint64_t last = whole ? groupWords : wordCount - 1;
-    const std::uint64_t secondHalf = last > halfGroupWords ? last - halfGroupWords : 0;
-    const std::uint64_t at = last % groupWords;
+    const std::uint64_t last = wordCount - 1;
+    // The words below `end` are in `before`: in a whole group, all of them.
+    const std::uint64_t end = whole ? groupWords : last;
+    const std::uint64_t secondHalf = end > halfGroupWords ? end - halfGroupWords : 0;
     return WordsAndLast{.before =
-                            GroupWords{.inner = {wordsBelow(in.inner[0], last), wordsBelow(in.inner[1], secondHalf)},
-                                       .outer = {wordsBelow(in.outer[0], last), wordsBelow(in.outer[1], secondHalf)}},
-                        .innerLast = !whole && (in.inner[at / 64] >> at % 64 & 1) != 0,
-                        .outerLast = !whole && (in.outer[at / 64] >> at % 64 & 1) != 0};
+                            GroupWords{.inner = {wordsBelow(in.inner[0], end), wordsBelow(in.inner[1], secondHalf)},
+                                       .outer = {wordsBelow(in.outer[0], end), wordsBelow(in.outer[1], secondHalf)}},
+                        .innerLast = !whole && (in.inner[last / 64] >> last % 64 & 1) != 0,
+                        .outerLast = !whole && (in.outer[last / 64] >> last % 64 & 1) != 0};
 }
 
 // ---- the contracts -------------------------------------------------------------
