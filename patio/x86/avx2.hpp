@@ -219,7 +219,7 @@ void tableAvx2(const Row& row, std::uint64_t from, std::size_t size, unsigned ch
 struct Avx2Kernels : DefaultKernels<Avx2Kernels> {
     static constexpr std::string_view name = "x86-64 AVX2";
     static constexpr std::string_view key = "avx2";
-    static bool runs() { return runsAvx2(processorFeatures()); }
+    static constexpr auto runs = runsAvx2;
 
     static ChunkMasks classify(const unsigned char* bytes) { return classifyAvx2(bytes); }
     static std::uint64_t match(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {

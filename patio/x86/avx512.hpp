@@ -329,7 +329,7 @@ void tableAvx512(const Row& row, std::uint64_t from, std::size_t size, unsigned 
 struct Avx512Kernels : DefaultKernels<Avx512Kernels> {
     static constexpr std::string_view name = "x86-64 AVX-512 with VBMI and VPOPCNTDQ";
     static constexpr std::string_view key = "avx512";
-    static bool runs() { return runsAvx512(processorFeatures()); }
+    static constexpr auto runs = runsAvx512;
 
     static ChunkMasks classify(const unsigned char* bytes) { return classifyAvx512(bytes); }
     static std::uint64_t match(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {

@@ -12,10 +12,19 @@
 
 namespace {
 
-inline bool runsPopcount(const Features& has) { return has.popcount; }
-inline bool runsAvx2(const Features& has) { return has.avx2 && has.bmi; }
-inline bool runsAvx512(const Features& has) {
-    return runsAvx2(has) && has.avx512 && has.vbmi && has.vpopcntdq && has.dq;
+// Each set's struct names its check as `runs`. The checks are defined
+// here, outside every target region: a check compiled for its set's
+// target, with the processor's answer inlined into it, may itself take
+// the instructions it asks about, and a processor without them would then
+// stop at the ask.
+inline bool runsPopcount() { return processorFeatures().popcount; }
+inline bool runsAvx2() {
+    const Features& has = processorFeatures();
+    return has.avx2 && has.bmi;
+}
+inline bool runsAvx512() {
+    const Features& has = processorFeatures();
+    return runsAvx2() && has.avx512 && has.vbmi && has.vpopcntdq && has.dq;
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TARGET_REGION(POPCOUNT_TARGET)
 struct Sse2PopcountKernels : Sse2Kernels {
     static constexpr std::string_view name = "x86-64 SSE2 with popcount";
     static constexpr std::string_view key = "sse2-popcount";
-    static bool runs() { return runsPopcount(processorFeatures()); }
+    static constexpr auto runs = runsPopcount;
 
     KERNEL_SET_ENTRY_POINTS(Sse2PopcountKernels)
 };
