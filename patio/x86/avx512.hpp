@@ -238,14 +238,14 @@ std::uint64_t smallSidesAvx512(const unsigned char* counts, std::size_t offsets)
     }
     return found;
 }
-// The matches of the words of `innerWords` and `outerWords`, bit k for
-// word k from `counts`, each compared with the one target that its bounds
-// reach (no word reaches both; see mediumAvx2).
+// The matches of the words of `inReach`, bit k for word k from `counts`,
+// each compared with the one target that its bounds reach (no word reaches
+// both; see mediumAvx2): inner where its bit of `innerWords` is set.
 [[gnu::always_inline]] inline std::uint64_t matchingWords(const unsigned char* counts, std::size_t area,
-                                                          std::uint64_t innerWords, std::uint64_t outerWords,
+                                                          std::uint64_t inReach, std::uint64_t innerWords,
                                                           std::uint32_t inner, std::uint32_t outer) {
     std::uint64_t found = 0;
-    for (std::uint64_t bits = innerWords | outerWords; bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = inReach; bits != 0; bits &= bits - 1) {
         const auto k = static_cast<unsigned>(std::countr_zero(bits));
         const std::uint32_t target = (innerWords >> k & 1) != 0 ? inner : outer;
         const __m512i x = windowCountsAvx512(counts + std::size_t{64} * k, area);
@@ -263,6 +263,8 @@ std::uint64_t smallSidesAvx512(const unsigned char* counts, std::size_t offsets)
 // a few words each, whose branches cost most on rows where a few words of
 // most groups are in reach. The last word of a side's last group in the
 // row, which may have fewer offsets, is counted apart.
+// One mask of the words in either target's reach, not GroupWords: fewer
+// steps a visit, which this set's visits feel (docs/design.md).
 std::uint64_t mediumAvx512(const SideInGroup& m) {
     const Bounds& r = m.bounds;
     const __m512i inner = _mm512_set1_epi16(static_cast<short>(r.inner));
@@ -271,26 +273,34 @@ std::uint64_t mediumAvx512(const SideInGroup& m) {
     const __m512i downSlack = _mm512_set1_epi16(static_cast<short>(r.downSlack));
     const std::uint16_t* starts = m.starts16;
     const std::uint16_t* ends = starts + (r.ends - r.starts);
-    GroupWords words;
+    // Bit k % 64 of [k / 64] for word k of the group.
+    std::array<std::uint64_t, 2> inReach{};
+    std::array<std::uint64_t, 2> innerWords{};
     for (std::uint64_t b = 0; b < m.wordCount; b += 32) {
         const __m512i upper = _mm512_sub_epi16(_mm512_loadu_si512(ends + b + 2), _mm512_loadu_si512(starts + b));
         const __m512i lower = _mm512_sub_epi16(_mm512_loadu_si512(ends + b), _mm512_loadu_si512(starts + b + 1));
-        words.inner[b / 64] |= std::uint64_t{_mm512_cmple_epu16_mask(_mm512_sub_epi16(upper, inner), upSlack) &
-                                             _mm512_cmple_epu16_mask(_mm512_sub_epi16(inner, lower), downSlack)}
-                               << (b % 64);
-        words.outer[b / 64] |= std::uint64_t{_mm512_cmple_epu16_mask(_mm512_sub_epi16(upper, outer), upSlack) &
-                                             _mm512_cmple_epu16_mask(_mm512_sub_epi16(outer, lower), downSlack)}
-                               << (b % 64);
+        const std::uint64_t toInner = _mm512_cmple_epu16_mask(_mm512_sub_epi16(upper, inner), upSlack) &
+                                      _mm512_cmple_epu16_mask(_mm512_sub_epi16(inner, lower), downSlack);
+        const std::uint64_t toOuter = _mm512_cmple_epu16_mask(_mm512_sub_epi16(upper, outer), upSlack) &
+                                      _mm512_cmple_epu16_mask(_mm512_sub_epi16(outer, lower), downSlack);
+        inReach[b / 64] |= (toInner | toOuter) << (b % 64);
+        innerWords[b / 64] |= toInner << (b % 64);
     }
+    // Only the group's words; bzhi keeps all 64 bits from an index of 64 on.
+    inReach[0] = _bzhi_u64(inReach[0], static_cast<unsigned>(m.wordCount));
+    inReach[1] = _bzhi_u64(inReach[1], static_cast<unsigned>(m.wordCount > 64 ? m.wordCount - 64 : 0));
+    // Nothing is apart in a whole group.
     const std::uint64_t last = m.wordCount - 1;
-    const WordsAndLast in = splitLast(words, m.wordCount, m.lastLength);
-    std::uint64_t found = 0;
-    for (std::size_t h = 0; h < 2; ++h)
-        found += matchingWords(m.counts + halfGroupBytes * h, m.area, in.before.inner[h], in.before.outer[h], r.inner,
-                               r.outer);
-    if (in.innerLast || in.outerLast) {
+    const std::uint64_t lastBit = wholeGroup(m.wordCount, m.lastLength) ? 0 : std::uint64_t{1} << (last % 64);
+    const bool lastIn = (inReach[last / 64] & lastBit) != 0;
+    inReach[last / 64] &= ~lastBit;
+    // A call a half, not a loop over the halves: GCC keeps such a loop,
+    // and both halves then share one copy of the word loop and its exit.
+    std::uint64_t found = matchingWords(m.counts, m.area, inReach[0], innerWords[0], r.inner, r.outer) +
+                          matchingWords(m.counts + halfGroupBytes, m.area, inReach[1], innerWords[1], r.inner, r.outer);
+    if (lastIn) {
         const __m512i x = windowCountsAvx512(m.counts + 64 * last, m.area);
-        const auto target = static_cast<char>(in.innerLast ? r.inner : r.outer);
+        const auto target = static_cast<char>((innerWords[last / 64] & lastBit) != 0 ? r.inner : r.outer);
         const std::uint64_t hit = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(target));
         found += static_cast<std::uint64_t>(std::popcount(_bzhi_u64(hit, static_cast<unsigned>(m.lastLength))));
     }
