@@ -92,6 +92,49 @@ char segmentTile(const Segment& s, std::uint64_t i, double u) {
     }
 }
 
+// A row whose windows keep near the ring target for many large sides at
+// once: X tiles one every g tiles, with g = s/2 for s = 0.4·sqrt(n), which
+// gives a window of side s about 2s of them and one side more about 4
+// more, as the ring target grows; and packed clusters of c X tiles every
+// P tiles, two of which a window of s² holds, bringing it to 4s - 4.
+// Between a cluster's entry and the next one's exit the count of every
+// side near s stays within a few X of its target; a cluster in transit
+// takes it through the target. Swapped, the other kind takes the X
+// tiles' places and the interior target is the one kept near; jittered,
+// each background tile and cluster moves by up to a quarter of its gap.
+void nearTarget(std::uint64_t n, bool swapped, bool jittered, std::mt19937_64& rng) {
+    const double s = std::max(0.4 * std::sqrt(static_cast<double>(n)), 16.0);
+    const auto gap = static_cast<std::uint64_t>(s / 2);
+    const std::uint64_t clusters = 2;
+    const auto cluster = static_cast<std::uint64_t>((2 * s - 4) / clusters);
+    const auto period = static_cast<std::uint64_t>(s * s / (clusters + 0.05));
+    const char rare = swapped ? 'O' : 'X';
+    const char common = swapped ? 'X' : 'O';
+    std::uniform_int_distribution<std::int64_t> gapJitter(-static_cast<std::int64_t>(gap / 4),
+                                                          static_cast<std::int64_t>(gap / 4));
+    std::uniform_int_distribution<std::int64_t> periodJitter(-static_cast<std::int64_t>(period / 4),
+                                                             static_cast<std::int64_t>(period / 4));
+    std::uint64_t nextTile = gap / 2;
+    std::uint64_t nextCluster = period / 2;
+    std::uint64_t inCluster = 0;
+    emit(n, [&](std::uint64_t i) {
+        if (i == nextCluster) {
+            inCluster = cluster;
+            nextCluster += period + static_cast<std::uint64_t>(jittered ? periodJitter(rng) : 0);
+        }
+        bool isRare = false;
+        if (i == nextTile) {
+            isRare = true;
+            nextTile += gap + static_cast<std::uint64_t>(jittered ? gapJitter(rng) : 0);
+        }
+        if (inCluster > 0) {
+            isRare = true;
+            --inCluster;
+        }
+        return isRare ? rare : common;
+    });
+}
+
 void patio(const std::string& shape, std::uint64_t n, std::mt19937_64& rng) {
     put(std::to_string(n) + "\n");
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -144,6 +187,8 @@ void patio(const std::string& shape, std::uint64_t n, std::mt19937_64& rng) {
             --left;
             return segmentTile(segment, at++, unit(rng));
         });
+    } else if (shape.rfind("near", 0) == 0) {
+        nearTarget(n, shape.find("swapped") != std::string::npos, shape.find("jittered") != std::string::npos, rng);
     } else if (shape == "drift") {
         // The density sweeps 0 -> 1 -> 0 a few times, slowly.
         double sweeps = 4.0;

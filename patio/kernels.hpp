@@ -70,6 +70,44 @@ struct Slide {
     std::int64_t found;
 };
 
+// A large side's windows over a stretch of its offsets, by the positions
+// of one kind's tiles (`starts`, `ends`: runs of the same ascending
+// positions): the offsets i from `from` to `stop` - 1 whose window of
+// `area` tiles holds exactly t of them, t being given by where the runs
+// stand. starts holds those from `from` to `stop` - 1, `startCount` of
+// them; ends[k + endShift] is the one t places after
+// starts[k] (so ends[endShift - 1] the one t places after the last before
+// `from`), and ends holds every one from `from` + area on that is before
+// `stop` - 1 + area. The windows whose first tile of the kind is starts[k]
+// start after starts[k - 1] and at or before starts[k], and hold exactly t
+// of them where they start after ends[k + endShift - 1] - area and at or
+// before ends[k + endShift] - area. Positions are below 2^31.
+struct RareStretch {
+    const std::uint32_t* starts;
+    std::uint64_t startCount;
+    const std::uint32_t* ends;
+    std::int64_t endCount;
+    std::int64_t endShift;
+    std::uint64_t from;
+    std::uint64_t stop;
+    std::uint64_t area;
+};
+
+// The windows of the stretch whose first tile of the kind is starts[k]
+// (past the last, none before `stop`). Past either end of `starts` and
+// `ends` stand tiles too far to bound a window of the stretch.
+[[gnu::always_inline]] inline std::uint64_t rareWindowsAt(const RareStretch& r, std::uint64_t k) {
+    constexpr std::int64_t far = std::int64_t{1} << 40;
+    const auto end = [&r](std::int64_t e) { return e < 0 ? -far : e >= r.endCount ? far : std::int64_t{r.ends[e]}; };
+    const auto area = static_cast<std::int64_t>(r.area);
+    const std::int64_t before = k == 0 ? static_cast<std::int64_t>(r.from) - 1 : std::int64_t{r.starts[k - 1]};
+    const std::int64_t at = k < r.startCount ? std::int64_t{r.starts[k]} : far;
+    const auto e = static_cast<std::int64_t>(k) + r.endShift;
+    const std::int64_t after = std::max(before, end(e - 1) - area);
+    const std::int64_t upTo = std::min({at, end(e) - area, static_cast<std::int64_t>(r.stop) - 1});
+    return upTo > after ? static_cast<std::uint64_t>(upTo - after) : 0;
+}
+
 // The bounds of the windows of one side over blocks of some grain: for the
 // offsets of block b, from grain·b on, and windows of area = grain·q + r,
 // the X count before an offset lies between S[b] and S[b + 1], and the one
@@ -239,6 +277,8 @@ splitLast(const GroupWords& in, std::uint64_t wordCount, std::uint64_t lastLengt
 //   and b the distances from the window's X count to the targets. It
 //   stops before the first chunk after the first where the nearer target
 //   is `within` or more away.
+// - K::rareWindows(stretch): how many offsets of the stretch have a
+//   window that holds exactly t of its kind's tiles (RareStretch).
 // - K::firstInReach(bounds, from, to): the first block from `from` on, and
 //   before `to`, with a target in reach, or `to`. It may read the samples
 //   up to 15 blocks past `to`.
@@ -273,6 +313,7 @@ concept KernelSet = requires(const unsigned char* bytes, const std::uint64_t* wo
     {
         K::slide(words, std::uint64_t{}, words, std::uint64_t{}, std::int64_t{}, std::int64_t{}, std::int64_t{})
         } -> std::same_as<Slide>;
+    { K::rareWindows(RareStretch{}) } -> std::same_as<std::uint64_t>;
     { K::firstInReach(bounds, std::uint64_t{}, std::uint64_t{}) } -> std::same_as<std::uint64_t>;
     { K::small(bytes, std::size_t{}, std::size_t{}, int{}, int{}) } -> std::same_as<std::uint64_t>;
     { K::smallSides(bytes, std::size_t{}, std::int64_t{}) } -> std::same_as<std::uint64_t>;
@@ -331,6 +372,13 @@ struct DefaultKernels {
             ++done.chunks;
         } while (done.chunks < chunks && std::min(std::abs(a), std::abs(b)) < within);
         return done;
+    }
+
+    // A tile of the kind at a time.
+    static std::uint64_t rareWindows(const RareStretch& r) {
+        std::uint64_t found = 0;
+        for (std::uint64_t k = 0; k <= r.startCount; ++k) found += rareWindowsAt(r, k);
+        return found;
     }
 
     // The small sides one after another.

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #include "kernels.hpp"
+#include "rare.hpp"
 #include "row.hpp"
 #include "sizes.hpp"
 #include "walk.hpp"
@@ -25,6 +27,20 @@ constexpr std::int64_t noLimit = std::int64_t{1} << 40;
 // A jump expected to go at least this far is worth its two prefix counts;
 // nearer, passing over whole blocks by their bounds is cheaper.
 constexpr double jumpFrom = 65536;
+
+// A side near a target is counted by the positions of the rarer kind's
+// tiles where its window holds at most one in this many: a stretch then
+// costs about a tenth of what the chunks of a slide over it do, or less.
+constexpr std::int64_t rareShare = 256;
+
+// The count by the rarer tiles looks at the window's count again after
+// each stretch, and leaves the side to the other ways where it has moved
+// off the target, as they cost less where it keeps far: a first stretch
+// about as long as a slide near a target goes on a row whose mix
+// changes, and longer ones where it keeps near. A stretch of the most
+// holds at most bandSize / 4096 tiles of the rarer kind each way.
+constexpr std::uint64_t leastRareStretch = 1 << 12;
+constexpr std::uint64_t mostRareStretch = 1 << 20;
 
 // The block bounds are about three blocks of the rarer kind wide: with the
 // nearer target closer than that, a block scan would stop at every block.
@@ -271,6 +287,68 @@ template <KernelSet K>
     return found < to;
 }
 
+// The tiles of each kind where the large sides' windows start, and where
+// they end, [1] for X, kept from one side to the next: the sides near one
+// target have offsets and areas close to each other.
+struct RareLists {
+    std::array<RareTiles, 2> starts;
+    std::array<RareTiles, 2> ends;
+};
+
+// Counts the side's windows from its offset on by the positions of the
+// rarer kind's tiles where they start and where they end, as long as that
+// kind is sparse in the window and over both stretches, and the count
+// keeps near a target: a stretch at a time, the first leastRareStretch
+// long and each one after twice the last, up to mostRareStretch, to the
+// band's end. With every window's count of that kind below the other
+// target, only the nearer can match: t = 4s - 4 tiles of the rarer kind,
+// for either. False, and nothing done, where the first stretch is not
+// sparse or does not fit the lists' room.
+template <KernelSet K>
+[[gnu::always_inline]] inline bool
+countByRare(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareLists& lists) {
+    const bool ofX = 2 * (scan.xEnd - scan.xStart) <= static_cast<std::int64_t>(scan.area);
+    RareTiles& starts = lists.starts[ofX ? 1 : 0];
+    RareTiles& ends = lists.ends[ofX ? 1 : 0];
+    const std::uint64_t end = std::min(bandEnd, scan.last + 1);
+    bool counted = false;
+    for (std::uint64_t length = leastRareStretch; scan.i < end; length = std::min(2 * length, mostRareStretch)) {
+        const std::int64_t x = scan.xEnd - scan.xStart;
+        const std::int64_t rare = ofX ? x : static_cast<std::int64_t>(scan.area) - x;
+        if (rare * rareShare > static_cast<std::int64_t>(scan.area)) break;
+        // On a word, as every step ends.
+        const std::uint64_t to = std::min(end, scan.i + length);
+        const std::uint64_t before = tilesBefore(row, ofX, scan.i);
+        const std::uint64_t inStarts = tilesBefore(row, ofX, to) - before;
+        const std::uint64_t inEnds =
+            tilesBefore(row, ofX, to - 1 + scan.area) - tilesBefore(row, ofX, scan.i + scan.area);
+        if (std::max(inStarts, inEnds) * static_cast<std::uint64_t>(rareShare) > to - scan.i) break;
+        if (static_cast<std::uint64_t>(rare) + inEnds >= static_cast<std::uint64_t>(scan.inner)) break;
+        const std::uint64_t bandStart = bandEnd - bandSize;
+        if (!coverFrom(row, starts, ofX, bandStart, scan.i, to, bandEnd)) break;
+        // To the next stretch's first end, or the row's.
+        const std::uint64_t endsTo = std::min(to + scan.area, scan.last + scan.area);
+        if (!coverFrom(row, ends, ofX, bandStart + scan.area, scan.i + scan.area, endsTo, bandEnd)) break;
+        const std::uint64_t first = indexAt(starts, before);
+        scan.count += static_cast<std::int64_t>(K::rareWindows(RareStretch{
+            .starts = starts.at + first,
+            .startCount = inStarts,
+            .ends = ends.at + ends.first,
+            .endCount = static_cast<std::int64_t>(ends.end - ends.first),
+            .endShift = static_cast<std::int64_t>(before + static_cast<std::uint64_t>(scan.outer) - ends.before),
+            .from = scan.i,
+            .stop = to,
+            .area = scan.area}));
+        counted = true;
+        scan.i = to;
+        if (finished(scan)) break;
+        scan.xStart = prefixAt(row, scan.i).xCount;
+        scan.xEnd = prefixAt(row, scan.i + scan.area).xCount;
+        if (distances(scan).nearest >= boundDistance(scan)) break;
+    }
+    return counted;
+}
+
 // Passes over the blocks out of reach before `bandEnd`, and then slides
 // over the first block in reach to its end. Bands end on block edges, so
 // the block found ends within the band.
@@ -285,13 +363,17 @@ template <KernelSet K>
 // the blocks out of reach and then over the first in reach; nearer, 64
 // offsets at a time.
 template <KernelSet K>
-[[gnu::always_inline]] inline void stepSide(const Row& row, const Walk& walk, SideScan& scan, std::uint64_t bandEnd) {
+[[gnu::always_inline]] inline void
+stepSide(const Row& row, const Walk& walk, SideScan& scan, std::uint64_t bandEnd, RareLists& lists) {
     const Distances to = distances(scan);
     const std::int64_t jumpAt = jumpDistance(scan);
     if (to.nearest >= jumpAt && (scan.i >> walkShift) >= scan.walkNode && walkSide(row, walk, scan)) return;
     if (jumpSide(row, scan, to, jumpAt)) return;
     const std::int64_t boundAt = boundDistance(scan);
-    if (to.nearest < boundAt) return slideSide<K>(row, scan, boundAt, bandEnd);
+    if (to.nearest < boundAt) {
+        if (countByRare<K>(row, scan, bandEnd, lists)) return;
+        return slideSide<K>(row, scan, boundAt, bandEnd);
+    }
     passBlocks<K>(row, scan, bandEnd);
 }
 
@@ -301,6 +383,7 @@ template <KernelSet K>
 struct LargeSides {
     SideScan* scans = nullptr;
     SideScan* end = nullptr;
+    RareLists lists;
 };
 
 LargeSides startLargeSides(const Row& row, std::int64_t n) {
@@ -314,6 +397,8 @@ LargeSides startLargeSides(const Row& row, std::int64_t n) {
     large.end = large.scans + sides;
     for (std::int64_t side = firstSide; side <= lastSide; ++side)
         new (large.scans + (side - firstSide)) SideScan(startSide(row, n, side));
+    for (RareTiles& list : large.lists.starts) list.capacity = rareCapacity;
+    for (RareTiles& list : large.lists.ends) list.capacity = rareCapacity;
     return large;
 }
 
@@ -323,11 +408,11 @@ LargeSides startLargeSides(const Row& row, std::int64_t n) {
 // prefix counts come from the cache, not from memory. A side that has
 // finished leaves the list with its count.
 template <KernelSet K>
-[[gnu::always_inline]] inline std::int64_t countLargeSides(const Row& row, const Walk& walk, LargeSides large) {
+[[gnu::always_inline]] inline std::int64_t countLargeSides(const Row& row, const Walk& walk, LargeSides& large) {
     std::int64_t count = 0;
     for (std::uint64_t bandEnd = bandSize; large.end != large.scans; bandEnd += bandSize) {
         for (SideScan* scan = large.scans; scan != large.end; ++scan) {
-            while (!finished(*scan) && scan->i < bandEnd) stepSide<K>(row, walk, *scan, bandEnd);
+            while (!finished(*scan) && scan->i < bandEnd) stepSide<K>(row, walk, *scan, bandEnd, large.lists);
         }
         large.end = std::remove_if(large.scans, large.end, [&count](const SideScan& scan) {
             if (finished(scan)) count += scan.count;

@@ -205,6 +205,53 @@ TYPED_TEST(Kernels, SlideStopsAndCountsAsAChunkAtATime) {
     }
 }
 
+// The windows of a stretch by the positions of one kind's tiles, against
+// the prefix counts: rows where the kind is sparse, with packed runs of it
+// in places, a target near the count of some window, and runs of
+// positions that reach past the stretch's ends, or not at all.
+// The assertion macros' hidden branches are what the complexity check counts.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+TYPED_TEST(Kernels, RareWindowsMatchThePrefixCounts) {
+    for (int round = 0; round < 400; ++round) {
+        const std::uint64_t length = 2000 + below(30000);
+        const std::uint64_t gap = 2 + below(200);
+        std::vector<std::uint32_t> positions;
+        std::vector<std::uint32_t> before(length + 1, 0);
+        for (std::uint64_t i = 0; i < length; ++i) {
+            const bool run = i % 5000 < (round % 3 == 0 ? 300 : 0);
+            if (run || below(gap) == 0) positions.push_back(static_cast<std::uint32_t>(i));
+            before[i + 1] = static_cast<std::uint32_t>(positions.size());
+        }
+        const std::uint64_t area = 50 + below(length / 2);
+        const std::uint64_t from = below(length - area);
+        const std::uint64_t stop = from + 1 + below(length - area - from + 1);
+        const std::uint64_t probe = from + below(stop - from);
+        const auto t = static_cast<std::int64_t>(before[probe + area] - before[probe]) +
+                       (round % 4 == 0 ? static_cast<std::int64_t>(below(5)) - 2 : 0);
+        if (t < 0) continue;
+        std::uint64_t expected = 0;
+        for (std::uint64_t i = from; i < stop; ++i)
+            expected += static_cast<std::int64_t>(before[i + area] - before[i]) == t ? 1U : 0U;
+        // The ends from up to a few tiles before from + area, or a window of
+        // tiles before, to the last before stop - 1 + area, or a few past.
+        const std::uint64_t endsFrom =
+            round % 2 == 0 ? from + area - below(std::min(from + area, std::uint64_t{3000})) : from + area;
+        const std::uint64_t endsTo = std::min<std::uint64_t>(stop - 1 + area + below(3000), length);
+        const std::uint64_t firstStart = before[from];
+        const std::uint64_t firstEnd = before[endsFrom];
+        const RareStretch stretch{.starts = positions.data() + firstStart,
+                                  .startCount = before[stop] - firstStart,
+                                  .ends = positions.data() + firstEnd,
+                                  .endCount = static_cast<std::int64_t>(before[endsTo] - firstEnd),
+                                  .endShift =
+                                      static_cast<std::int64_t>(firstStart) + t - static_cast<std::int64_t>(firstEnd),
+                                  .from = from,
+                                  .stop = stop,
+                                  .area = area};
+        ASSERT_EQ(TypeParam::rareWindows(stretch), expected) << round << " gap " << gap << " t " << t;
+    }
+}
+
 // Samples of a random row's blocks, scanned from and to every kind of
 // edge, a scan that ends past the last offset among them.
 TYPED_TEST(Kernels, FirstInReachMatchesThePortableOne) {

@@ -536,6 +536,40 @@ TEST(PatioDifferentialLong, JumpsWhereTheMixChanges) {
                    });
 }
 
+// Many large sides keep near one target for long stretches, where the
+// rarer kind is sparse: its tiles one every s / 2 or so, for a side s
+// from about 900 up, with packed clusters of it that bring a window of s²
+// to 4s - 4 and take the count through the target as they pass. Each of
+// one or two segments has its own s, jitter and kind; the sides about s
+// are counted by the positions of those tiles where their windows hold
+// fewer than one in 256, and slide where they hold more.
+std::string nearTargetRow(std::mt19937_64& rng, std::size_t length) {
+    std::string row;
+    for (std::size_t segments = 1 + rng() % 2; segments > 0; --segments) {
+        const std::size_t size = segments == 1 ? length - row.size() : length / 2;
+        const double s =
+            std::uniform_real_distribution<double>(900, 0.95 * std::sqrt(static_cast<double>(length)))(rng);
+        const double jitter = rng() % 2 == 1 ? 0.25 : 0;
+        const double clusters = static_cast<double>(1 + rng() % 2);
+        const double cluster = (2 * s - 4) / clusters;
+        const double period = s * s / (clusters + std::uniform_real_distribution<double>(0.02, 0.3)(rng));
+        const char rare = rng() % 2 == 1 ? 'X' : 'O';
+        std::string segment(size, rare == 'X' ? 'O' : 'X');
+        std::uniform_real_distribution<double> shake(1 - jitter, 1 + jitter);
+        for (double at = s / 4; at < static_cast<double>(size); at += s / 2 * shake(rng))
+            segment[static_cast<std::size_t>(at)] = rare;
+        for (double at = period / 2; at < static_cast<double>(size); at += period * shake(rng))
+            for (std::size_t k = 0; k < static_cast<std::size_t>(cluster); ++k)
+                if (static_cast<std::size_t>(at) + k < size) segment[static_cast<std::size_t>(at) + k] = rare;
+        row += segment;
+    }
+    return row;
+}
+
+TEST(PatioDifferentialLong, LargeSidesNearATargetWhereTheRarerKindIsSparse) {
+    expectLongRows(23, std::uniform_int_distribution<std::int64_t>(1500000, 2500000), nearTargetRow);
+}
+
 // Each piece of 131072 offsets counts at every offset only the small sides
 // whose windows keep near a target, and the others where their bounds
 // reach one: pieces of random tiles, each of a mix that makes it count a
@@ -739,6 +773,21 @@ TEST(PatioLargest, SlidesAcrossBands) {
     RunResult r = runPeriodic(period, n);
     EXPECT_EQ(r.out, std::to_string(periodicCount(period, n)) + "\n") << "side " << side;
     EXPECT_EQ(r.exitCode, 0);
+}
+
+// A side near a target, counted by the positions of the rarer kind's
+// tiles, through the end of a band and on in the next: a tile of one kind
+// in every 1200, whose windows of side 4796 hold 4s - 4 of them, or one
+// more or less, and whose neighbours' come within a few.
+TEST(PatioLargest, CountsByTheRarerTilesAcrossBands) {
+    const std::int64_t n = (std::int64_t{1} << 25) + 4000;
+    for (const char rare : {'X', 'O'}) {
+        std::string period(1200, rare == 'X' ? 'O' : 'X');
+        period[600] = rare;
+        RunResult r = runPeriodic(period, n);
+        EXPECT_EQ(r.out, std::to_string(periodicCount(period, n)) + "\n") << rare;
+        EXPECT_EQ(r.exitCode, 0);
+    }
 }
 
 // Where a long row's mix drifts, the spans of 2^19 offsets and more pass

@@ -140,6 +140,34 @@ Slide skimAvx512(const std::uint64_t* enteringWords, std::uint64_t enteringShift
                  .xLeft = _mm512_reduce_add_epi64(xLeft),
                  .found = found};
 }
+// AVX-512, sixteen tiles of the kind at a time, in 32-bit lanes:
+// positions and areas are below 2^31, so a window's bounds are too, and
+// the offsets of one tile, fewer than 2^31, are taken only where its
+// bounds leave some. A lane's sum holds at most the stretch's offsets.
+std::uint64_t rareWindowsAvx512(const RareStretch& r) {
+    const auto* starts = reinterpret_cast<const int*>(r.starts);
+    const auto* ends = reinterpret_cast<const int*>(r.ends);
+    const __m512i area = _mm512_set1_epi32(static_cast<int>(r.area));
+    const __m512i last = _mm512_set1_epi32(static_cast<int>(r.stop - 1));
+    __m512i found = _mm512_setzero_si512();
+    // From the second tile on, where every load is within both runs.
+    std::uint64_t k = 1;
+    const std::int64_t shift = r.endShift;
+    if (shift >= 0)
+        for (; k + 16 <= r.startCount && static_cast<std::int64_t>(k + 16) + shift <= r.endCount; k += 16) {
+            const std::int64_t e = static_cast<std::int64_t>(k) + shift;
+            const __m512i after = _mm512_max_epi32(_mm512_loadu_si512(starts + k - 1),
+                                                   _mm512_sub_epi32(_mm512_loadu_si512(ends + e - 1), area));
+            const __m512i upTo = _mm512_min_epi32(
+                _mm512_min_epi32(_mm512_loadu_si512(starts + k), _mm512_sub_epi32(_mm512_loadu_si512(ends + e), area)),
+                last);
+            found = _mm512_mask_add_epi32(found, _mm512_cmpgt_epi32_mask(upTo, after), found,
+                                          _mm512_sub_epi32(upTo, after));
+        }
+    std::uint64_t sum = rareWindowsAt(r, 0) + static_cast<std::uint64_t>(_mm512_reduce_add_epi32(found));
+    for (; k <= r.startCount; ++k) sum += rareWindowsAt(r, k);
+    return sum;
+}
 // AVX-512, sixteen blocks a step.
 std::uint64_t firstInReachAvx512(const Bounds& r, std::uint64_t from, std::uint64_t to) {
     const __m512i inner = _mm512_set1_epi32(static_cast<int>(r.inner));
@@ -360,6 +388,7 @@ struct Avx512Kernels : DefaultKernels<Avx512Kernels> {
                      .xLeft = s.xLeft + rest.xLeft,
                      .found = s.found + rest.found};
     }
+    static std::uint64_t rareWindows(const RareStretch& r) { return rareWindowsAvx512(r); }
     static std::uint64_t firstInReach(const Bounds& r, std::uint64_t from, std::uint64_t to) {
         return firstInReachAvx512(r, from, to);
     }

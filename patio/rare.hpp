@@ -1,0 +1,101 @@
+// The positions of one kind's tiles over a span of the row, in order: what
+// the large sides count by where that kind is sparse (K::rareWindows). A
+// list is kept from one side to the next, so that the sides that take the
+// same span of a band read its words once.
+//
+// The includer defines `tile` and `outOfMemory()`, as patio.cpp does.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "row.hpp"
+
+namespace {
+
+// The tiles of the kind before offset i: X tiles, or the others.
+[[gnu::always_inline]] inline std::uint64_t tilesBefore(const Row& row, bool ofX, std::uint64_t i) {
+    const auto x = static_cast<std::uint64_t>(prefixAt(row, i).xCount);
+    return ofX ? x : i - x;
+}
+
+// The tiles of one kind in [from, to), at[first] to at[end - 1]; `before`
+// of them lie before `from`. Its room is mapped at its first use, for the
+// rows whose count takes it.
+struct RareTiles {
+    std::uint32_t* at = nullptr;
+    std::uint64_t capacity = 0;
+    bool ofX = true;
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    std::uint64_t before = 0;
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+    // The end of the last band whose tiles from an anchor its room did
+    // not hold.
+    std::uint64_t unanchored = 0;
+};
+
+// Where in the list the first tile at or after i stands, i within its span.
+[[gnu::always_inline]] inline std::uint64_t indexAt(const RareTiles& list, std::uint64_t tilesBeforeI) {
+    return list.first + (tilesBeforeI - list.before);
+}
+
+// Makes the list hold the tiles of the kind from `from` to as near `to` as
+// its room allows, keeping what it holds of them, and returns where it
+// ends. A list that starts after `from`, or ends before it, or holds the
+// other kind, starts again at `from`; one that fills drops its tiles
+// before `from`.
+std::uint64_t coverTiles(const Row& row, RareTiles& list, bool ofX, std::uint64_t from, std::uint64_t to) {
+    if (list.at == nullptr)
+        list.at = static_cast<std::uint32_t*>(mapPages(nullptr, 0, list.capacity * sizeof(std::uint32_t)));
+    if (list.ofX != ofX || from < list.from || from > list.to) {
+        list.ofX = ofX;
+        list.from = list.to = from;
+        list.before = tilesBefore(row, ofX, from);
+        list.first = list.end = 0;
+    }
+    while (list.to < to) {
+        const std::uint64_t w = list.to / 64;
+        const std::uint64_t word = ofX ? row.words[w] : ~row.words[w];
+        // The tiles from list.to to the word's end, or to `to`.
+        const std::uint64_t stop = std::min(64 * w + 64, to);
+        std::uint64_t bits = word >> (list.to % 64) << (list.to % 64);
+        if (stop < 64 * w + 64) bits &= (std::uint64_t{1} << (stop % 64)) - 1;
+        if (list.end + static_cast<std::uint64_t>(std::popcount(bits)) > list.capacity) {
+            // Room for the tiles from `from` on, moved down.
+            const std::uint64_t keep = indexAt(list, tilesBefore(row, ofX, from));
+            std::copy(list.at + keep, list.at + list.end, list.at);
+            list.before += keep - list.first;
+            list.end -= keep;
+            list.first = 0;
+            list.from = from;
+            if (list.end + static_cast<std::uint64_t>(std::popcount(bits)) > list.capacity) return list.to;
+        }
+        for (; bits != 0; bits &= bits - 1)
+            list.at[list.end++] =
+                static_cast<std::uint32_t>(64 * w + static_cast<std::uint64_t>(std::countr_zero(bits)));
+        list.to = stop;
+    }
+    return list.to;
+}
+
+// Makes the list hold the tiles from `from` to `to`, taken from `anchor`
+// on where its room holds them, so that the sides of a band share them;
+// where it does not, from `from` on, and for the rest of the band
+// (`bandEnd`) each side takes its own. False where the room does not hold
+// even those.
+bool coverFrom(const Row& row, RareTiles& list, bool ofX, std::uint64_t anchor, std::uint64_t from, std::uint64_t to,
+               std::uint64_t bandEnd) {
+    if (list.unanchored != bandEnd) {
+        // Counted first, so that a list too short for them is not filled.
+        if (tilesBefore(row, ofX, to) - tilesBefore(row, ofX, anchor) <= list.capacity &&
+            coverTiles(row, list, ofX, anchor, to) >= to)
+            return true;
+        list.unanchored = bandEnd;
+    }
+    return coverTiles(row, list, ofX, from, to) >= to;
+}
+
+}  // namespace
