@@ -12,7 +12,13 @@
 //   lengths spread evenly over M +- 3M/4), self-similar (a density that
 //   varies alike at every scale from 64 tiles up, so that many sides at
 //   once come close to matching), segments (segments of 10^4 to 10^6
-//   tiles, each of another of these shapes).
+//   tiles, each of another of these shapes), near (a sparse, even
+//   background of X tiles and packed clusters of them, spaced so that many
+//   large sides keep near their ring target over the whole row; the
+//   slowest family of rows found for the large sides' slides),
+//   near-swapped (the same with the kinds swapped, near the interior
+//   target), near-jittered (each background tile and cluster moved by up
+//   to a quarter of its gap).
 // journals shapes: random-2 random-256 (letters), runs-4 runs-64 runs-4096
 //   (runs of about that length), repeated (one byte).
 

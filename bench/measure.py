@@ -44,7 +44,8 @@ DATA = ROOT / "build/bench-inputs"
 MB = 1000 * 1000
 
 PATIO_SHAPES = ["random-0.5", "random-0.1", "random-0.9", "random-0.02", "random-0.98", "all-x", "periodic",
-                "matching", "drift", "blocks-4096", "blocks-32768", "runs-2000", "self-similar", "segments"]
+                "matching", "drift", "blocks-4096", "blocks-32768", "runs-2000", "self-similar", "segments", "near",
+                "near-swapped"]
 JOURNALS_SHAPES = ["random-2", "random-256", "runs-4", "runs-64", "runs-4096", "repeated"]
 LARGEST_N = 2**31 - 1
 # The shapes that versus times at the largest n: the fastest and the slowest.

@@ -29,16 +29,17 @@ constexpr std::int64_t noLimit = std::int64_t{1} << 40;
 constexpr double jumpFrom = 65536;
 
 // A side near a target is counted by the positions of the rarer kind's
-// tiles where its window holds at most one in this many: a stretch then
-// costs about a tenth of what the chunks of a slide over it do, or less.
+// tiles where its window, and the tiles its windows start and end on,
+// hold at most one in this many: a stretch then costs its tiles of that
+// kind, at most one for four chunks each way, where a slide steps through
+// every chunk.
 constexpr std::int64_t rareShare = 256;
 
 // The count by the rarer tiles looks at the window's count again after
 // each stretch, and leaves the side to the other ways where it has moved
 // off the target, as they cost less where it keeps far: a first stretch
 // about as long as a slide near a target goes on a row whose mix
-// changes, and longer ones where it keeps near. A stretch of the most
-// holds at most bandSize / 4096 tiles of the rarer kind each way.
+// changes, and longer ones where it keeps near.
 constexpr std::uint64_t leastRareStretch = 1 << 12;
 constexpr std::uint64_t mostRareStretch = 1 << 20;
 
@@ -302,12 +303,14 @@ struct RareLists {
 // long and each one after twice the last, up to mostRareStretch, to the
 // band's end. With every window's count of that kind below the other
 // target, only the nearer can match: t = 4s - 4 tiles of the rarer kind,
-// for either. False, and nothing done, where the first stretch is not
-// sparse or does not fit the lists' room.
+// for either. The lists hold the band's tiles from its start, which every
+// side of it shares; where their room does not, the side slides. False,
+// and nothing done, where the first stretch is not sparse or does not fit
+// the lists' room.
 template <KernelSet K>
 [[gnu::always_inline]] inline bool
 countByRare(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareLists& lists) {
-    const bool ofX = 2 * (scan.xEnd - scan.xStart) <= static_cast<std::int64_t>(scan.area);
+    const bool ofX = 2 * std::int64_t{scan.xEnd - scan.xStart} <= static_cast<std::int64_t>(scan.area);
     RareTiles& starts = lists.starts[ofX ? 1 : 0];
     RareTiles& ends = lists.ends[ofX ? 1 : 0];
     const std::uint64_t end = std::min(bandEnd, scan.last + 1);
@@ -324,11 +327,10 @@ countByRare(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareLists& li
             tilesBefore(row, ofX, to - 1 + scan.area) - tilesBefore(row, ofX, scan.i + scan.area);
         if (std::max(inStarts, inEnds) * static_cast<std::uint64_t>(rareShare) > to - scan.i) break;
         if (static_cast<std::uint64_t>(rare) + inEnds >= static_cast<std::uint64_t>(scan.inner)) break;
+        // The ends to the next stretch's first, or the row's end.
         const std::uint64_t bandStart = bandEnd - bandSize;
-        if (!coverFrom(row, starts, ofX, bandStart, scan.i, to, bandEnd)) break;
-        // To the next stretch's first end, or the row's.
-        const std::uint64_t endsTo = std::min(to + scan.area, scan.last + scan.area);
-        if (!coverFrom(row, ends, ofX, bandStart + scan.area, scan.i + scan.area, endsTo, bandEnd)) break;
+        if (!coverAll(row, starts, ofX, bandStart, to)) break;
+        if (!coverAll(row, ends, ofX, bandStart + scan.area, std::min(to + scan.area, scan.last + scan.area))) break;
         const std::uint64_t first = indexAt(starts, before);
         scan.count += static_cast<std::int64_t>(K::rareWindows(RareStretch{
             .starts = starts.at + first,

@@ -32,9 +32,6 @@ struct RareTiles {
     std::uint64_t before = 0;
     std::uint64_t first = 0;
     std::uint64_t end = 0;
-    // The end of the last band whose tiles from an anchor its room did
-    // not hold.
-    std::uint64_t unanchored = 0;
 };
 
 // Where in the list the first tile at or after i stands, i within its span.
@@ -81,21 +78,11 @@ std::uint64_t coverTiles(const Row& row, RareTiles& list, bool ofX, std::uint64_
     return list.to;
 }
 
-// Makes the list hold the tiles from `from` to `to`, taken from `anchor`
-// on where its room holds them, so that the sides of a band share them;
-// where it does not, from `from` on, and for the rest of the band
-// (`bandEnd`) each side takes its own. False where the room does not hold
-// even those.
-bool coverFrom(const Row& row, RareTiles& list, bool ofX, std::uint64_t anchor, std::uint64_t from, std::uint64_t to,
-               std::uint64_t bandEnd) {
-    if (list.unanchored != bandEnd) {
-        // Counted first, so that a list too short for them is not filled.
-        if (tilesBefore(row, ofX, to) - tilesBefore(row, ofX, anchor) <= list.capacity &&
-            coverTiles(row, list, ofX, anchor, to) >= to)
-            return true;
-        list.unanchored = bandEnd;
-    }
-    return coverTiles(row, list, ofX, from, to) >= to;
+// Makes the list hold the tiles from `from` to `to` where its room holds
+// them; false, with the list as it was, where it does not.
+bool coverAll(const Row& row, RareTiles& list, bool ofX, std::uint64_t from, std::uint64_t to) {
+    return tilesBefore(row, ofX, to) - tilesBefore(row, ofX, from) <= list.capacity &&
+           coverTiles(row, list, ofX, from, to) >= to;
 }
 
 }  // namespace

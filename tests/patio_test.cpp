@@ -550,17 +550,16 @@ std::string nearTargetRow(std::mt19937_64& rng, std::size_t length) {
         const double s =
             std::uniform_real_distribution<double>(900, 0.95 * std::sqrt(static_cast<double>(length)))(rng);
         const double jitter = rng() % 2 == 1 ? 0.25 : 0;
-        const double clusters = static_cast<double>(1 + rng() % 2);
-        const double cluster = (2 * s - 4) / clusters;
+        const auto clusters = static_cast<double>(1 + rng() % 2);
+        const auto cluster = static_cast<std::size_t>((2 * s - 4) / clusters);
         const double period = s * s / (clusters + std::uniform_real_distribution<double>(0.02, 0.3)(rng));
         const char rare = rng() % 2 == 1 ? 'X' : 'O';
         std::string segment(size, rare == 'X' ? 'O' : 'X');
         std::uniform_real_distribution<double> shake(1 - jitter, 1 + jitter);
-        for (double at = s / 4; at < static_cast<double>(size); at += s / 2 * shake(rng))
-            segment[static_cast<std::size_t>(at)] = rare;
-        for (double at = period / 2; at < static_cast<double>(size); at += period * shake(rng))
-            for (std::size_t k = 0; k < static_cast<std::size_t>(cluster); ++k)
-                if (static_cast<std::size_t>(at) + k < size) segment[static_cast<std::size_t>(at) + k] = rare;
+        const auto step = [&](double spacing) { return static_cast<std::size_t>(spacing * shake(rng)); };
+        for (std::size_t at = step(s / 4); at < size; at += step(s / 2)) segment[at] = rare;
+        for (std::size_t at = step(period / 2); at < size; at += step(period))
+            for (std::size_t k = at; k < std::min(at + cluster, size); ++k) segment[k] = rare;
         row += segment;
     }
     return row;
