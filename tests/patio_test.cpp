@@ -542,11 +542,12 @@ TEST(PatioDifferentialLong, JumpsWhereTheMixChanges) {
 // to 4s - 4 and take the count through the target as they pass. Each of
 // one or two segments has its own s, jitter and kind; the sides about s
 // are counted by the positions of those tiles where their windows hold
-// fewer than one in 256, and slide where they hold more.
+// fewer than one in 256, and slide where they hold more, or where the
+// row starts with more X tiles than the lists hold: 40000 in 800000.
 std::string nearTargetRow(std::mt19937_64& rng, std::size_t length) {
-    std::string row;
+    std::string row = rng() % 3 == 0 ? randomRow(rng, 800000, 0.05) : "";
     for (std::size_t segments = 1 + rng() % 2; segments > 0; --segments) {
-        const std::size_t size = segments == 1 ? length - row.size() : length / 2;
+        const std::size_t size = (length - row.size()) / segments;
         const double s =
             std::uniform_real_distribution<double>(900, 0.95 * std::sqrt(static_cast<double>(length)))(rng);
         const double jitter = rng() % 2 == 1 ? 0.25 : 0;
