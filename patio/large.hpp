@@ -309,7 +309,7 @@ struct RareLists {
 // the lists' room.
 template <KernelSet K>
 [[gnu::always_inline]] inline bool
-countByRare(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareLists& lists) {
+countByRareTiles(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareLists& lists) {
     const bool ofX = 2 * std::int64_t{scan.xEnd - scan.xStart} <= static_cast<std::int64_t>(scan.area);
     RareTiles& starts = lists.starts[ofX ? 1 : 0];
     RareTiles& ends = lists.ends[ofX ? 1 : 0];
@@ -373,7 +373,7 @@ stepSide(const Row& row, const Walk& walk, SideScan& scan, std::uint64_t bandEnd
     if (jumpSide(row, scan, to, jumpAt)) return;
     const std::int64_t boundAt = boundDistance(scan);
     if (to.nearest < boundAt) {
-        if (countByRare<K>(row, scan, bandEnd, lists)) return;
+        if (K::countByRare(row, scan, bandEnd, lists)) return;
         return slideSide<K>(row, scan, boundAt, bandEnd);
     }
     passBlocks<K>(row, scan, bandEnd);
