@@ -43,6 +43,14 @@ constexpr std::int64_t rareShare = 256;
 constexpr std::uint64_t leastRareStretch = 1 << 12;
 constexpr std::uint64_t mostRareStretch = 1 << 20;
 
+// So a window that the count by the rarer tiles starts from, and the
+// stretch's tiles entering it, hold fewer of the rarer kind than the
+// other target, (s - 2)², for every large side: only the nearer target
+// can match. The least large side has the fewest to spare.
+constexpr std::int64_t leastLargeSide = largestMediumSide + 1;
+static_assert(leastLargeSide * leastLargeSide / rareShare + static_cast<std::int64_t>(mostRareStretch) / rareShare <
+              innerSize(leastLargeSide));
+
 // The block bounds are about three blocks of the rarer kind wide: with the
 // nearer target closer than that, a block scan would stop at every block.
 constexpr double boundWidth = 3 * tilesPerBlock;
@@ -326,11 +334,11 @@ countByRareTiles(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareList
         const std::uint64_t inEnds =
             tilesBefore(row, ofX, to - 1 + scan.area) - tilesBefore(row, ofX, scan.i + scan.area);
         if (std::max(inStarts, inEnds) * static_cast<std::uint64_t>(rareShare) > to - scan.i) break;
-        if (static_cast<std::uint64_t>(rare) + inEnds >= static_cast<std::uint64_t>(scan.inner)) break;
         // The ends to the next stretch's first, or the row's end.
         const std::uint64_t bandStart = bandEnd - bandSize;
-        if (!coverAll(row, starts, ofX, bandStart, to)) break;
-        if (!coverAll(row, ends, ofX, bandStart + scan.area, std::min(to + scan.area, scan.last + scan.area))) break;
+        if (!coverAll(row, starts, ofX, bandStart, to) ||
+            !coverAll(row, ends, ofX, bandStart + scan.area, std::min(to + scan.area, scan.last + scan.area)))
+            break;
         const std::uint64_t first = indexAt(starts, before);
         scan.count += static_cast<std::int64_t>(K::rareWindows(RareStretch{
             .starts = starts.at + first,
@@ -389,16 +397,15 @@ struct LargeSides {
 };
 
 LargeSides startLargeSides(const Row& row, std::int64_t n) {
-    constexpr std::int64_t firstSide = largestMediumSide + 1;
-    std::int64_t lastSide = firstSide - 1;
+    std::int64_t lastSide = leastLargeSide - 1;
     while ((lastSide + 1) * (lastSide + 1) <= n) ++lastSide;
-    const auto sides = static_cast<std::size_t>(lastSide - firstSide + 1);
+    const auto sides = static_cast<std::size_t>(lastSide - leastLargeSide + 1);
     LargeSides large;
     if (sides == 0) return large;
     large.scans = static_cast<SideScan*>(mapBytes(nullptr, 0, sides * sizeof(SideScan)));
     large.end = large.scans + sides;
-    for (std::int64_t side = firstSide; side <= lastSide; ++side)
-        new (large.scans + (side - firstSide)) SideScan(startSide(row, n, side));
+    for (std::int64_t side = leastLargeSide; side <= lastSide; ++side)
+        new (large.scans + (side - leastLargeSide)) SideScan(startSide(row, n, side));
     for (RareTiles& list : large.lists.starts) list.capacity = rareCapacity;
     for (RareTiles& list : large.lists.ends) list.capacity = rareCapacity;
     return large;

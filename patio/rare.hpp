@@ -39,12 +39,11 @@ struct RareTiles {
     return list.first + (tilesBeforeI - list.before);
 }
 
-// Makes the list hold the tiles of the kind from `from` to as near `to` as
-// its room allows, keeping what it holds of them, and returns where it
-// ends. A list that starts after `from`, or ends before it, or holds the
-// other kind, starts again at `from`; one that fills drops its tiles
-// before `from`.
-std::uint64_t coverTiles(const Row& row, RareTiles& list, bool ofX, std::uint64_t from, std::uint64_t to) {
+// Makes the list hold the tiles of the kind from `from` to `to` at least,
+// and none before `from`, keeping what it holds of them; the caller has
+// counted them within its room. A list that starts after `from`, or ends
+// before it, or holds the other kind, starts again at `from`.
+void coverTiles(const Row& row, RareTiles& list, bool ofX, std::uint64_t from, std::uint64_t to) {
     if (list.at == nullptr)
         list.at = static_cast<std::uint32_t*>(mapPages(nullptr, 0, list.capacity * sizeof(std::uint32_t)));
     if (list.ofX != ofX || from < list.from || from > list.to) {
@@ -52,6 +51,11 @@ std::uint64_t coverTiles(const Row& row, RareTiles& list, bool ofX, std::uint64_
         list.from = list.to = from;
         list.before = tilesBefore(row, ofX, from);
         list.first = list.end = 0;
+    } else {
+        const std::uint64_t keep = indexAt(list, tilesBefore(row, ofX, from));
+        list.before += keep - list.first;
+        list.first = keep;
+        list.from = from;
     }
     while (list.to < to) {
         const std::uint64_t w = list.to / 64;
@@ -60,29 +64,26 @@ std::uint64_t coverTiles(const Row& row, RareTiles& list, bool ofX, std::uint64_
         const std::uint64_t stop = std::min(64 * w + 64, to);
         std::uint64_t bits = word >> (list.to % 64) << (list.to % 64);
         if (stop < 64 * w + 64) bits &= (std::uint64_t{1} << (stop % 64)) - 1;
+        // The tiles kept are moved down where the room's end is reached:
+        // they and the word's are among those counted.
         if (list.end + static_cast<std::uint64_t>(std::popcount(bits)) > list.capacity) {
-            // Room for the tiles from `from` on, moved down.
-            const std::uint64_t keep = indexAt(list, tilesBefore(row, ofX, from));
-            std::copy(list.at + keep, list.at + list.end, list.at);
-            list.before += keep - list.first;
-            list.end -= keep;
+            std::copy(list.at + list.first, list.at + list.end, list.at);
+            list.end -= list.first;
             list.first = 0;
-            list.from = from;
-            if (list.end + static_cast<std::uint64_t>(std::popcount(bits)) > list.capacity) return list.to;
         }
         for (; bits != 0; bits &= bits - 1)
             list.at[list.end++] =
                 static_cast<std::uint32_t>(64 * w + static_cast<std::uint64_t>(std::countr_zero(bits)));
         list.to = stop;
     }
-    return list.to;
 }
 
 // Makes the list hold the tiles from `from` to `to` where its room holds
 // them; false, with the list as it was, where it does not.
 bool coverAll(const Row& row, RareTiles& list, bool ofX, std::uint64_t from, std::uint64_t to) {
-    return tilesBefore(row, ofX, to) - tilesBefore(row, ofX, from) <= list.capacity &&
-           coverTiles(row, list, ofX, from, to) >= to;
+    if (tilesBefore(row, ofX, to) - tilesBefore(row, ofX, from) > list.capacity) return false;
+    coverTiles(row, list, ofX, from, to);
+    return true;
 }
 
 }  // namespace

@@ -777,13 +777,15 @@ TEST(PatioLargest, SlidesAcrossBands) {
 
 // A side near a target, counted by the positions of the rarer kind's
 // tiles, through the end of a band and on in the next: a tile of one kind
-// in every 1200, whose windows of side 4796 hold 4s - 4 of them, or one
-// more or less, and whose neighbours' come within a few.
+// in every 600, whose windows of side 2398 hold 4s - 4 of them, or one
+// more or less, and whose neighbours' come within a few. Two bands' tiles
+// are more than the lists hold, so the next band's go where the last's
+// were.
 TEST(PatioLargest, CountsByTheRarerTilesAcrossBands) {
     const std::int64_t n = (std::int64_t{1} << 25) + 4000;
     for (const char rare : {'X', 'O'}) {
-        std::string period(1200, rare == 'X' ? 'O' : 'X');
-        period[600] = rare;
+        std::string period(600, rare == 'X' ? 'O' : 'X');
+        period[300] = rare;
         RunResult r = runPeriodic(period, n);
         EXPECT_EQ(r.out, std::to_string(periodicCount(period, n)) + "\n") << rare;
         EXPECT_EQ(r.exitCode, 0);
