@@ -235,19 +235,13 @@ struct WordsAndLast {
     return count >= 64 ? words : words & ((std::uint64_t{1} << count) - 1);
 }
 
-// Whether a side's words fill the group, the last of them with 64
-// offsets: only a side's last group in the row may not.
-[[gnu::always_inline]] inline bool wholeGroup(std::uint64_t wordCount, std::uint64_t lastLength) {
-    return wordCount == groupWords && lastLength == 64;
-}
-
 // Taken word by word in both cases, not as a copy of the whole where the
 // group is whole: the kernels gather the words a block at a time, 8 bytes
 // a store, and a copy of 16 bytes at once waits until those stores are
 // done.
 [[gnu::always_inline]] inline WordsAndLast
 splitLast(const GroupWords& in, std::uint64_t wordCount, std::uint64_t lastLength) {
-    const bool whole = wholeGroup(wordCount, lastLength);
+    const bool whole = wordCount == groupWords && lastLength == 64;
     const std::uint64_t last = wordCount - 1;
     // The words below `end` are in `before`: in a whole group, all of them.
     const std::uint64_t end = whole ? groupWords : last;

@@ -317,9 +317,10 @@ std::uint64_t mediumAvx512(const SideInGroup& m) {
     // Only the group's words; bzhi keeps all 64 bits from an index of 64 on.
     inReach[0] = _bzhi_u64(inReach[0], static_cast<unsigned>(m.wordCount));
     inReach[1] = _bzhi_u64(inReach[1], static_cast<unsigned>(m.wordCount > 64 ? m.wordCount - 64 : 0));
-    // Nothing is apart in a whole group.
+    // Nothing is apart in a whole group, as splitLast takes it.
     const std::uint64_t last = m.wordCount - 1;
-    const std::uint64_t lastBit = wholeGroup(m.wordCount, m.lastLength) ? 0 : std::uint64_t{1} << (last % 64);
+    const bool whole = m.wordCount == groupWords && m.lastLength == 64;
+    const std::uint64_t lastBit = whole ? 0 : std::uint64_t{1} << (last % 64);
     const bool lastIn = (inReach[last / 64] & lastBit) != 0;
     inReach[last / 64] &= ~lastBit;
     // A call a half, not a loop over the halves: GCC keeps such a loop,
