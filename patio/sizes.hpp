@@ -65,9 +65,8 @@ static_assert(pieceSize % (std::uint64_t{1} << walkShift) == 0);
 constexpr std::uint64_t bandSize = std::uint64_t{1} << 24;
 
 // Each of the large sides' four lists of tiles of one kind (rare.hpp)
-// holds up to one for 512 tiles of a band: a list's room is a band's
-// tiles of the rarer kind where they are sparse enough to be counted by,
-// at most a fiftieth of the band's bits, and is used only as filled.
+// holds up to one for 512 tiles of a band, 128 KiB, a sixteenth of the
+// band's bits; its pages are touched only as it fills.
 constexpr std::uint64_t rareCapacity = bandSize / 512;
 // Bands end on block edges, so a block scan ends within its band.
 static_assert(bandSize % tilesPerBlock == 0);
