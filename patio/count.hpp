@@ -19,7 +19,7 @@ namespace {
 // Every window of every side from 3 up, counted by (side, offset).
 template <KernelSet K>
 [[gnu::always_inline]] inline std::int64_t countWindows(const Row& row, std::int64_t n) {
-    LargeSides large = startLargeSides(row, n);
+    const LargeSides large = startLargeSides(row, n);
     const Walk walk = walkOf(row, n);
     const std::int64_t count = countPieces<K>(row, walk, n);
     return count + countLargeSides<K>(row, walk, large);

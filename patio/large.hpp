@@ -381,7 +381,11 @@ stepSide(const Row& row, const Walk& walk, SideScan& scan, std::uint64_t bandEnd
     if (jumpSide(row, scan, to, jumpAt)) return;
     const std::int64_t boundAt = boundDistance(scan);
     if (to.nearest < boundAt) {
-        if (K::countByRare(row, scan, bandEnd, lists)) return;
+        // The count by the rarer tiles is a call of its own: asked only
+        // where that kind is sparse in the window.
+        if (rarerPlusOne(scan) * rareShare <= static_cast<double>(scan.area) &&
+            K::countByRare(row, scan, bandEnd, lists))
+            return;
         return slideSide<K>(row, scan, boundAt, bandEnd);
     }
     passBlocks<K>(row, scan, bandEnd);
@@ -393,7 +397,6 @@ stepSide(const Row& row, const Walk& walk, SideScan& scan, std::uint64_t bandEnd
 struct LargeSides {
     SideScan* scans = nullptr;
     SideScan* end = nullptr;
-    RareLists lists;
 };
 
 LargeSides startLargeSides(const Row& row, std::int64_t n) {
@@ -406,8 +409,6 @@ LargeSides startLargeSides(const Row& row, std::int64_t n) {
     large.end = large.scans + sides;
     for (std::int64_t side = leastLargeSide; side <= lastSide; ++side)
         new (large.scans + (side - leastLargeSide)) SideScan(startSide(row, n, side));
-    for (RareTiles& list : large.lists.starts) list.capacity = rareCapacity;
-    for (RareTiles& list : large.lists.ends) list.capacity = rareCapacity;
     return large;
 }
 
@@ -417,11 +418,12 @@ LargeSides startLargeSides(const Row& row, std::int64_t n) {
 // prefix counts come from the cache, not from memory. A side that has
 // finished leaves the list with its count.
 template <KernelSet K>
-[[gnu::always_inline]] inline std::int64_t countLargeSides(const Row& row, const Walk& walk, LargeSides& large) {
+[[gnu::always_inline]] inline std::int64_t countLargeSides(const Row& row, const Walk& walk, LargeSides large) {
     std::int64_t count = 0;
+    RareLists lists;
     for (std::uint64_t bandEnd = bandSize; large.end != large.scans; bandEnd += bandSize) {
         for (SideScan* scan = large.scans; scan != large.end; ++scan) {
-            while (!finished(*scan) && scan->i < bandEnd) stepSide<K>(row, walk, *scan, bandEnd, large.lists);
+            while (!finished(*scan) && scan->i < bandEnd) stepSide<K>(row, walk, *scan, bandEnd, lists);
         }
         large.end = std::remove_if(large.scans, large.end, [&count](const SideScan& scan) {
             if (finished(scan)) count += scan.count;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "row.hpp"
+#include "sizes.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ namespace {
 // rows whose count takes it.
 struct RareTiles {
     std::uint32_t* at = nullptr;
-    std::uint64_t capacity = 0;
+    std::uint64_t capacity = rareCapacity;
     bool ofX = true;
     std::uint64_t from = 0;
     std::uint64_t to = 0;
