@@ -322,6 +322,7 @@ countByRareTiles(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareList
     RareTiles& starts = lists.starts[ofX ? 1 : 0];
     RareTiles& ends = lists.ends[ofX ? 1 : 0];
     const std::uint64_t end = std::min(bandEnd, scan.last + 1);
+    const std::uint64_t bandStart = bandEnd - bandSize;
     bool counted = false;
     for (std::uint64_t length = leastRareStretch; scan.i < end; length = std::min(2 * length, mostRareStretch)) {
         const std::int64_t x = scan.xEnd - scan.xStart;
@@ -335,7 +336,6 @@ countByRareTiles(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareList
             tilesBefore(row, ofX, to - 1 + scan.area) - tilesBefore(row, ofX, scan.i + scan.area);
         if (std::max(inStarts, inEnds) * static_cast<std::uint64_t>(rareShare) > to - scan.i) break;
         // The ends to the next stretch's first, or the row's end.
-        const std::uint64_t bandStart = bandEnd - bandSize;
         if (!coverAll(row, starts, ofX, bandStart, to) ||
             !coverAll(row, ends, ofX, bandStart + scan.area, std::min(to + scan.area, scan.last + scan.area)))
             break;

@@ -22,11 +22,10 @@ namespace {
 }
 
 // The tiles of one kind in [from, to), at[first] to at[end - 1]; `before`
-// of them lie before `from`. Its room is mapped at its first use, for the
-// rows whose count takes it.
+// of them lie before `from`. Its room, rareCapacity tiles, is mapped at
+// its first use, for the rows whose count takes it.
 struct RareTiles {
     std::uint32_t* at = nullptr;
-    std::uint64_t capacity = rareCapacity;
     bool ofX = true;
     std::uint64_t from = 0;
     std::uint64_t to = 0;
@@ -46,7 +45,7 @@ struct RareTiles {
 // before it, or holds the other kind, starts again at `from`.
 void coverTiles(const Row& row, RareTiles& list, bool ofX, std::uint64_t from, std::uint64_t to) {
     if (list.at == nullptr)
-        list.at = static_cast<std::uint32_t*>(mapPages(nullptr, 0, list.capacity * sizeof(std::uint32_t)));
+        list.at = static_cast<std::uint32_t*>(mapPages(nullptr, 0, rareCapacity * sizeof(std::uint32_t)));
     if (list.ofX != ofX || from < list.from || from > list.to) {
         list.ofX = ofX;
         list.from = list.to = from;
@@ -67,7 +66,7 @@ void coverTiles(const Row& row, RareTiles& list, bool ofX, std::uint64_t from, s
         if (stop < 64 * w + 64) bits &= (std::uint64_t{1} << (stop % 64)) - 1;
         // The tiles kept are moved down where the room's end is reached:
         // they and the word's are among those counted.
-        if (list.end + static_cast<std::uint64_t>(std::popcount(bits)) > list.capacity) {
+        if (list.end + static_cast<std::uint64_t>(std::popcount(bits)) > rareCapacity) {
             std::copy(list.at + list.first, list.at + list.end, list.at);
             list.end -= list.first;
             list.first = 0;
@@ -82,7 +81,7 @@ void coverTiles(const Row& row, RareTiles& list, bool ofX, std::uint64_t from, s
 // Makes the list hold the tiles from `from` to `to` where its room holds
 // them; false, with the list as it was, where it does not.
 bool coverAll(const Row& row, RareTiles& list, bool ofX, std::uint64_t from, std::uint64_t to) {
-    if (tilesBefore(row, ofX, to) - tilesBefore(row, ofX, from) > list.capacity) return false;
+    if (tilesBefore(row, ofX, to) - tilesBefore(row, ofX, from) > rareCapacity) return false;
     coverTiles(row, list, ofX, from, to);
     return true;
 }
