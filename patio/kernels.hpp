@@ -295,6 +295,9 @@ splitLast(const GroupWords& in, std::uint64_t wordCount, std::uint64_t lastLengt
 //   j for block j; 0 where it leaves out the whole group.
 // - K::scansBlocks16: whether K::blockScan reads the piece's block samples
 //   modulo 2^16; they are taken only where it does.
+// - K::walksPieces: whether the count asks the piece's walk, by
+//   K::walkReach, of the medium sides up to largestPieceWalkSide; a set
+//   whose visits cost less than the walk's questions asks none.
 // - K::leastMedium: the least small side that may be counted as a medium
 //   one, where a piece's words keep it far from its targets.
 template <class K>
@@ -317,6 +320,7 @@ concept KernelSet = requires(const unsigned char* bytes, const std::uint64_t* wo
     { K::walkReach(walk, piece, std::uint64_t{}, std::uint64_t{}) } -> std::same_as<std::uint32_t>;
     { K::leastMedium } -> std::convertible_to<std::int64_t>;
     { K::scansBlocks16 } -> std::convertible_to<bool>;
+    { K::walksPieces } -> std::convertible_to<bool>;
     { K::denseLimits.front() } -> std::convertible_to<std::int64_t>;
 };
 
@@ -409,6 +413,7 @@ struct DefaultKernels {
     }
 
     // The piece's walk over the whole group at once.
+    static constexpr bool walksPieces = true;
     static std::uint32_t
     walkReach(const PieceWalk& walk, const SideInPiece& p, std::uint64_t g, std::uint64_t inGroup) {
         return walkReaches(walk, p.area, p.inner, p.outer, g, g + inGroup) ? everyBlock : 0;

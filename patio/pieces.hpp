@@ -248,7 +248,7 @@ template <KernelSet K>
     if (leastDue <= lastSide) buildTable<K>(row, piece.table, tiles);
     static PieceWalk room;
     const PieceWalk* pieceWalk =
-        leastDue <= largestPieceWalkSide ? walkOfPiece(wordCounts, piece.filled, room) : nullptr;
+        K::walksPieces && leastDue <= largestPieceWalkSide ? walkOfPiece(wordCounts, piece.filled, room) : nullptr;
     std::uint64_t count = 0;
     for (std::size_t k = 0; k < groupsPerPiece; ++k) {
         const std::uint64_t g = groupWords * k;

@@ -1,7 +1,7 @@
 // The AVX-512 kernel set, for processors with AVX-512 BW and VL, VBMI,
 // VPOPCNTDQ and DQ (Ice Lake and Zen 4 on): 64 bytes or offsets a compare,
 // straight to masks. It takes the whitespace table of common/bytes.hpp,
-// and the AVX2 set's block scan and piece's walk.
+// and the AVX2 set's block scan.
 #pragma once
 
 #include <array>
@@ -405,17 +405,15 @@ struct Avx512Kernels : DefaultKernels<Avx512Kernels> {
         tableAvx512(row, from, size, counts, start);
     }
     // The AVX2 set's block scan, 16 blocks a compare from the piece's
-    // samples modulo 2^16, and its piece's walk a block at a time, which
-    // leaves out more groups than the walk over the whole group.
+    // samples modulo 2^16.
     static std::uint64_t
     blockScan(const SideInPiece& p, const Blocks16& blocks16, std::uint64_t b, BlocksInReach& scanned) {
         return scanBlocksAvx2(p, blocks16, b, scanned);
     }
     static constexpr bool scansBlocks16 = true;
-    static std::uint32_t
-    walkReach(const PieceWalk& walk, const SideInPiece& p, std::uint64_t g, std::uint64_t inGroup) {
-        return walkReachAvx2(walk, p, g, inGroup);
-    }
+    // No piece's walk: a visit of this set's costs less than the walk's
+    // question and the walk's making (docs/design.md).
+    static constexpr bool walksPieces = false;
     static std::uint64_t medium(const SideInGroup& m) { return mediumAvx512(m); }
     // Every small side is counted at every offset: mediumAvx512 compares a
     // word with one target, which holds for the medium sides only.
