@@ -139,17 +139,16 @@ struct Bounds {
                              static_cast<unsigned>(target - lower <= r.downSlack));
 }
 
-// The bounds of a window of `area` tiles over blocks of `grain` tiles,
-// whose X counts before them are `samples`.
-Bounds boundsOver(const std::uint32_t* samples, std::uint64_t grain, std::uint64_t area, std::int64_t inner,
-                  std::int64_t outer) {
-    const std::uint64_t r = area % grain;
+// The bounds of a side's windows over blocks of `grain` tiles, whose X
+// counts before them are `samples`.
+Bounds boundsOver(const std::uint32_t* samples, std::uint64_t grain, SideSizes sizes) {
+    const std::uint64_t r = sizes.area % grain;
     return Bounds{.starts = samples,
-                  .ends = samples + area / grain,
+                  .ends = samples + sizes.area / grain,
                   .upSlack = static_cast<std::uint32_t>(2 * grain - r),
                   .downSlack = static_cast<std::uint32_t>(grain + r),
-                  .inner = static_cast<std::uint32_t>(inner),
-                  .outer = static_cast<std::uint32_t>(outer)};
+                  .inner = static_cast<std::uint32_t>(sizes.inner),
+                  .outer = static_cast<std::uint32_t>(sizes.outer)};
 }
 
 // The same bounds from block `by` on.
@@ -169,9 +168,7 @@ constexpr std::uint32_t everyBlock = 0xFFFF;
 
 // One medium side's sizes, and where its offsets in one piece end.
 struct SideInPiece {
-    std::uint64_t area;
-    std::int64_t inner;
-    std::int64_t outer;
+    SideSizes sizes;
     std::uint64_t offsets;    // in the piece, 1 to pieceSize
     std::uint64_t wordCount;  // the words that hold them
     std::uint64_t endBlock;   // one past the block of the last of them
@@ -190,9 +187,6 @@ struct Blocks16 {
 struct SideInGroup {
     const unsigned char* counts;
     Bounds bounds;
-    // The block bounds from the first block of the words on: a word whose
-    // block they leave out of reach is out of reach itself.
-    Bounds blocks;
     // The word counts of bounds.starts modulo 2^16; no word bound wraps
     // (see wordPrefixCounts).
     const std::uint16_t* starts16;
@@ -382,9 +376,10 @@ struct DefaultKernels {
     // The small sides one after another.
     static std::uint64_t smallSides(const unsigned char* counts, std::size_t offsets, std::int64_t dense) {
         std::uint64_t found = 0;
-        for (std::int64_t side = smallestSide; side <= dense; ++side)
-            found += K::small(counts, offsets, static_cast<std::size_t>(side * side), static_cast<int>(innerSize(side)),
-                              static_cast<int>(outerSize(side)));
+        for (std::int64_t side = smallestSide; side <= dense; ++side) {
+            const SideSizes sizes = sizesOf(side);
+            found += K::small(counts, offsets, sizes.area, sizes.inner, sizes.outer);
+        }
         return found;
     }
 
@@ -416,7 +411,7 @@ struct DefaultKernels {
     static constexpr bool walksPieces = true;
     static std::uint32_t
     walkReach(const PieceWalk& walk, const SideInPiece& p, std::uint64_t g, std::uint64_t inGroup) {
-        return walkReaches(walk, p.area, p.inner, p.outer, g, g + inGroup) ? everyBlock : 0;
+        return walkReaches(walk, p.sizes, g, g + inGroup) ? everyBlock : 0;
     }
 
     // Every small side may be counted as a medium one.

@@ -70,10 +70,7 @@ constexpr double jumpShareStep = 0.002;
 // inner + outer = area, matching the X count against one size matches the
 // other count against the other size.
 struct SideScan {
-    std::uint64_t area = 0;
-    // Below the area, so below 2^31; narrow, as every side has a scan.
-    std::int32_t inner = 0;
-    std::int32_t outer = 0;
+    SideSizes sizes{};
     std::uint64_t last = 0;  // the last offset
     std::uint64_t i = 0;
     // X counts, at most n, below 2^31; narrow as inner and outer are.
@@ -92,13 +89,11 @@ struct SideScan {
 
 SideScan startSide(const Row& row, std::int64_t n, std::int64_t side) {
     SideScan scan;
-    scan.area = static_cast<std::uint64_t>(side * side);
-    scan.inner = static_cast<std::int32_t>(innerSize(side));
-    scan.outer = static_cast<std::int32_t>(outerSize(side));
-    scan.last = static_cast<std::uint64_t>(n) - scan.area;
-    scan.xEnd = prefixAt(row, scan.area).xCount;
-    scan.jumpScale = static_cast<float>(jumpFrom / (firstJumpShare * static_cast<double>(scan.area)));
-    scan.boundScale = static_cast<float>(boundWidth / static_cast<double>(scan.area));
+    scan.sizes = sizesOf(side);
+    scan.last = static_cast<std::uint64_t>(n) - scan.sizes.area;
+    scan.xEnd = prefixAt(row, scan.sizes.area).xCount;
+    scan.jumpScale = static_cast<float>(jumpFrom / (firstJumpShare * static_cast<double>(scan.sizes.area)));
+    scan.boundScale = static_cast<float>(boundWidth / static_cast<double>(scan.sizes.area));
     return scan;
 }
 
@@ -107,7 +102,7 @@ bool finished(const SideScan& scan) { return scan.i > scan.last; }
 // The window's tiles of the rarer kind, one more so that it is never 0.
 double rarerPlusOne(const SideScan& scan) {
     const std::int64_t x = scan.xEnd - scan.xStart;
-    return static_cast<double>(std::min(x, static_cast<std::int64_t>(scan.area) - x) + 1);
+    return static_cast<double>(std::min(x, static_cast<std::int64_t>(scan.sizes.area) - x) + 1);
 }
 
 // The distance from the nearer target from which a jump pays: where a
@@ -133,8 +128,8 @@ struct Distances {
 
 Distances distances(const SideScan& scan) {
     const std::int64_t x = scan.xEnd - scan.xStart;
-    const std::int64_t lo = std::min(scan.inner, scan.outer);
-    const std::int64_t hi = std::max(scan.inner, scan.outer);
+    const std::int64_t lo = std::min(scan.sizes.inner, scan.sizes.outer);
+    const std::int64_t hi = std::max(scan.sizes.inner, scan.sizes.outer);
     const std::int64_t up = x < lo ? lo - x : x < hi ? hi - x : noLimit;
     const std::int64_t down = x > hi ? x - hi : x > lo ? x - lo : noLimit;
     return Distances{up, down, x == lo || x == hi ? 0 : std::min(up, down)};
@@ -167,12 +162,12 @@ constexpr std::uint64_t jumpLanding(std::uint64_t i, std::uint64_t span, std::ui
     if (to.nearest < from) return false;
     // In doubles, which divide in a fraction of the time of 64-bit integers.
     const auto span = static_cast<std::uint64_t>(double{scan.jumpShare} * static_cast<double>(to.nearest) *
-                                                 static_cast<double>(scan.area) / rarerPlusOne(scan));
+                                                 static_cast<double>(scan.sizes.area) / rarerPlusOne(scan));
     const std::uint64_t landing = jumpLanding(scan.i, span, scan.last);
     const std::uint64_t k = landing - scan.i;
     const std::int64_t xs = landing % tilesPerBlock == 0 ? std::int64_t{row.xBefore[landing / tilesPerBlock]}
                                                          : std::int64_t{prefixAt(row, landing).xCount};
-    const std::int64_t xe = prefixAt(row, scan.i + scan.area + k).xCount;
+    const std::int64_t xe = prefixAt(row, scan.i + scan.sizes.area + k).xCount;
     const auto steps = static_cast<std::int64_t>(k);
     const std::int64_t xEntered = xe - scan.xEnd;
     const std::int64_t xLeft = xs - scan.xStart;
@@ -190,7 +185,7 @@ constexpr std::uint64_t jumpLanding(std::uint64_t i, std::uint64_t span, std::ui
     // The next jump is likely as long: fetch where it would land, so that it does not
     // wait on memory.
     prefetchPrefix(row, scan.i + k);
-    prefetchPrefix(row, scan.i + scan.area + k);
+    prefetchPrefix(row, scan.i + scan.sizes.area + k);
     return true;
 }
 
@@ -205,7 +200,7 @@ bool walkSide(const Row& row, const Walk& walk, SideScan& scan) {
     for (;;) {
         const unsigned shift = walkShift + walkFanShift * level;
         const std::uint64_t end = std::min(((at >> shift) + 1) << shift, scan.last + 1);
-        if (walkLeavesOut(walk, scan.area, scan.inner, scan.outer, level, at, end)) {
+        if (walkLeavesOut(walk, scan.sizes, level, at, end)) {
             at = end;
             if (at > scan.last) break;
             while (level + 1 < levels && at % (std::uint64_t{1} << (walkShift + walkFanShift * (level + 1))) == 0)
@@ -222,7 +217,7 @@ bool walkSide(const Row& row, const Walk& walk, SideScan& scan) {
     if (finished(scan)) return true;
     // Nodes begin on blocks, where the prefix count is a sample.
     scan.xStart = static_cast<std::int32_t>(row.xBefore[at / tilesPerBlock]);
-    scan.xEnd = prefixAt(row, at + scan.area).xCount;
+    scan.xEnd = prefixAt(row, at + scan.sizes.area).xCount;
     return true;
 }
 
@@ -237,11 +232,11 @@ template <KernelSet K>
 [[gnu::always_inline]] inline void
 slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_t stop) {
     const std::uint64_t remaining = scan.last - scan.i + 1;
-    std::int64_t a = scan.inner - (scan.xEnd - scan.xStart);
-    std::int64_t b = scan.outer - (scan.xEnd - scan.xStart);
+    std::int64_t a = scan.sizes.inner - (scan.xEnd - scan.xStart);
+    std::int64_t b = scan.sizes.outer - (scan.xEnd - scan.xStart);
     if (remaining < 64) {
         const std::uint64_t keep = (std::uint64_t{1} << remaining) - 1;
-        const std::uint64_t entering = bitsFrom(row, scan.i + scan.area) & keep;
+        const std::uint64_t entering = bitsFrom(row, scan.i + scan.sizes.area) & keep;
         const std::uint64_t leaving = bitsFrom(row, scan.i) & keep;
         scan.count += std::max<std::int64_t>(matchesAlong<K>(entering, leaving, static_cast<std::int64_t>(remaining), a,
                                                              b, std::popcount(entering), std::popcount(leaving)),
@@ -250,7 +245,7 @@ slideSide(const Row& row, SideScan& scan, std::int64_t slideWithin, std::uint64_
         return;
     }
     const std::uint64_t chunks = std::min(remaining, std::max<std::uint64_t>(stop - scan.i, 64)) / 64;
-    const Slide slid = K::slide(row.words + (scan.i + scan.area) / 64, (scan.i + scan.area) % 64,
+    const Slide slid = K::slide(row.words + (scan.i + scan.sizes.area) / 64, (scan.i + scan.sizes.area) % 64,
                                 row.words + scan.i / 64, chunks, a, b, slideWithin);
     scan.count += slid.found;
     scan.xStart = static_cast<std::int32_t>(scan.xStart + slid.xLeft);
@@ -281,9 +276,8 @@ firstBlockByGroups(const Bounds& blocks, const Bounds& groups, std::uint64_t fro
 // false when there is none before `stop`, and the scan is at `stop`.
 template <KernelSet K>
 [[gnu::always_inline]] inline bool skipBlocks(const Row& row, SideScan& scan, std::uint64_t stop) {
-    const Bounds blocks = boundsOver(row.xBefore, tilesPerBlock, scan.area, scan.inner, scan.outer);
-    const Bounds groups =
-        boundsOver(row.xBeforeGroup, tilesPerBlock * blocksPerGroup, scan.area, scan.inner, scan.outer);
+    const Bounds blocks = boundsOver(row.xBefore, tilesPerBlock, scan.sizes);
+    const Bounds groups = boundsOver(row.xBeforeGroup, tilesPerBlock * blocksPerGroup, scan.sizes);
     const std::uint64_t from = scan.i / tilesPerBlock;
     const std::uint64_t to = std::min(scan.last / tilesPerBlock + 1, stop / tilesPerBlock);
     const std::uint64_t found = firstBlockByGroups<K>(blocks, groups, from, to);
@@ -291,7 +285,7 @@ template <KernelSet K>
         scan.i = std::min(found * tilesPerBlock, scan.last + 1);
         if (finished(scan)) return false;
         scan.xStart = prefixAt(row, scan.i).xCount;
-        scan.xEnd = prefixAt(row, scan.i + scan.area).xCount;
+        scan.xEnd = prefixAt(row, scan.i + scan.sizes.area).xCount;
     }
     return found < to;
 }
@@ -318,7 +312,7 @@ struct RareLists {
 template <KernelSet K>
 [[gnu::always_inline]] inline bool
 countByRareTiles(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareLists& lists) {
-    const bool ofX = 2 * std::int64_t{scan.xEnd - scan.xStart} <= static_cast<std::int64_t>(scan.area);
+    const bool ofX = 2 * std::int64_t{scan.xEnd - scan.xStart} <= static_cast<std::int64_t>(scan.sizes.area);
     RareTiles& starts = lists.starts[ofX ? 1 : 0];
     RareTiles& ends = lists.ends[ofX ? 1 : 0];
     const std::uint64_t end = std::min(bandEnd, scan.last + 1);
@@ -326,18 +320,19 @@ countByRareTiles(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareList
     bool counted = false;
     for (std::uint64_t length = leastRareStretch; scan.i < end; length = std::min(2 * length, mostRareStretch)) {
         const std::int64_t x = scan.xEnd - scan.xStart;
-        const std::int64_t rare = ofX ? x : static_cast<std::int64_t>(scan.area) - x;
-        if (rare * rareShare > static_cast<std::int64_t>(scan.area)) break;
+        const std::int64_t rare = ofX ? x : static_cast<std::int64_t>(scan.sizes.area) - x;
+        if (rare * rareShare > static_cast<std::int64_t>(scan.sizes.area)) break;
         // On a word, as every step ends.
         const std::uint64_t to = std::min(end, scan.i + length);
         const std::uint64_t before = tilesBefore(row, ofX, scan.i);
         const std::uint64_t inStarts = tilesBefore(row, ofX, to) - before;
         const std::uint64_t inEnds =
-            tilesBefore(row, ofX, to - 1 + scan.area) - tilesBefore(row, ofX, scan.i + scan.area);
+            tilesBefore(row, ofX, to - 1 + scan.sizes.area) - tilesBefore(row, ofX, scan.i + scan.sizes.area);
         if (std::max(inStarts, inEnds) * static_cast<std::uint64_t>(rareShare) > to - scan.i) break;
         // The ends to the next stretch's first, or the row's end.
         if (!coverAll(row, starts, ofX, bandStart, to) ||
-            !coverAll(row, ends, ofX, bandStart + scan.area, std::min(to + scan.area, scan.last + scan.area)))
+            !coverAll(row, ends, ofX, bandStart + scan.sizes.area,
+                      std::min(to + scan.sizes.area, scan.last + scan.sizes.area)))
             break;
         const std::uint64_t first = indexAt(starts, before);
         scan.count += static_cast<std::int64_t>(K::rareWindows(RareStretch{
@@ -345,15 +340,15 @@ countByRareTiles(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareList
             .startCount = inStarts,
             .ends = ends.at + ends.first,
             .endCount = static_cast<std::int64_t>(ends.end - ends.first),
-            .endShift = static_cast<std::int64_t>(before + static_cast<std::uint64_t>(scan.outer) - ends.before),
+            .endShift = static_cast<std::int64_t>(before + static_cast<std::uint64_t>(scan.sizes.outer) - ends.before),
             .from = scan.i,
             .stop = to,
-            .area = scan.area}));
+            .area = scan.sizes.area}));
         counted = true;
         scan.i = to;
         if (finished(scan)) break;
         scan.xStart = prefixAt(row, scan.i).xCount;
-        scan.xEnd = prefixAt(row, scan.i + scan.area).xCount;
+        scan.xEnd = prefixAt(row, scan.i + scan.sizes.area).xCount;
         if (distances(scan).nearest >= boundDistance(scan)) break;
     }
     return counted;
@@ -383,7 +378,7 @@ stepSide(const Row& row, const Walk& walk, SideScan& scan, std::uint64_t bandEnd
     if (to.nearest < boundAt) {
         // The count by the rarer tiles is a call of its own: asked only
         // where that kind is sparse in the window.
-        if (rarerPlusOne(scan) * rareShare <= static_cast<double>(scan.area) &&
+        if (rarerPlusOne(scan) * rareShare <= static_cast<double>(scan.sizes.area) &&
             K::countByRare(row, scan, bandEnd, lists))
             return;
         return slideSide<K>(row, scan, boundAt, bandEnd);

@@ -83,15 +83,14 @@ template <KernelSet K>
 countSmallSides(const unsigned char* counts, std::uint64_t from, std::uint64_t end, std::uint64_t tiles,
                 std::int64_t dense) {
     if (dense < smallestSide) return 0;
-    const auto largestArea = static_cast<std::uint64_t>(dense * dense);
-    if (end == from + pieceSize && end + largestArea <= tiles + 1) return K::smallSides(counts, pieceSize, dense);
+    if (end == from + pieceSize && end + sizesOf(dense).area <= tiles + 1)
+        return K::smallSides(counts, pieceSize, dense);
     std::uint64_t count = 0;
-    for (std::int64_t side = smallestSide; side <= dense && static_cast<std::uint64_t>(side * side) <= tiles; ++side) {
-        const auto area = static_cast<std::uint64_t>(side * side);
-        const std::uint64_t stop = std::min(end, tiles - area + 1);
+    for (std::int64_t side = smallestSide; side <= dense && sizesOf(side).area <= tiles; ++side) {
+        const SideSizes sizes = sizesOf(side);
+        const std::uint64_t stop = std::min(end, tiles - sizes.area + 1);
         if (stop <= from) break;
-        count +=
-            K::small(counts, stop - from, area, static_cast<int>(innerSize(side)), static_cast<int>(outerSize(side)));
+        count += K::small(counts, stop - from, sizes.area, sizes.inner, sizes.outer);
     }
     return count;
 }
@@ -105,16 +104,14 @@ constexpr std::uint64_t pieceOffsets(std::uint64_t area, std::uint64_t from, std
 }
 
 SideInPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, std::uint64_t tiles) {
-    const auto area = static_cast<std::uint64_t>(side * side);
-    const std::uint64_t offsets = pieceOffsets(area, from, tiles);
+    const SideSizes sizes = sizesOf(side);
+    const std::uint64_t offsets = pieceOffsets(sizes.area, from, tiles);
     const std::uint64_t wordCount = (offsets + 63) / 64;
-    return SideInPiece{.area = area,
-                       .inner = innerSize(side),
-                       .outer = outerSize(side),
+    return SideInPiece{.sizes = sizes,
                        .offsets = offsets,
                        .wordCount = wordCount,
                        .endBlock = (from / 64 + wordCount - 1) / wordsPerBlock + 1,
-                       .blocks = boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side))};
+                       .blocks = boundsOver(row.xBefore, tilesPerBlock, sizes)};
 }
 
 // Whether the test of `inReach` gives the same for a side when its
@@ -129,7 +126,8 @@ SideInPiece mediumPiece(const Row& row, std::int64_t side, std::uint64_t from, s
 constexpr bool bounds16Exact(std::int64_t side) {
     constexpr std::int64_t wrap = 65536;
     constexpr auto block = static_cast<std::int64_t>(tilesPerBlock);
-    const std::int64_t area = side * side;
+    const SideSizes sizes = sizesOf(side);
+    const auto area = static_cast<std::int64_t>(sizes.area);
     const std::int64_t r = area % block;
     const std::int64_t upperMost = area - r + 2 * block;
     const std::int64_t lowerLeast = area < block ? -block : 0;
@@ -138,7 +136,7 @@ constexpr bool bounds16Exact(std::int64_t side) {
         return -target > 2 * block - r - wrap && upperMost - target < wrap && target - lowerMost > block + r - wrap &&
                target - lowerLeast < wrap;
     };
-    return exact(innerSize(side)) && exact(outerSize(side));
+    return exact(sizes.inner) && exact(sizes.outer);
 }
 static_assert([] {
     for (std::int64_t side = smallestSide; side <= largestMediumSide; ++side)
@@ -166,10 +164,43 @@ template <KernelSet K>
                                                        std::uint64_t from, BlocksInReach& scanned) {
     constexpr std::uint64_t nodeWords = (std::uint64_t{1} << walkShift) / 64;
     std::uint64_t g = 0;
-    while (g < p.wordCount && walkLeavesOut(walk, p.area, p.inner, p.outer, 0, from + 64 * g,
-                                            std::min(from + 64 * (g + nodeWords), from + p.offsets)))
+    while (g < p.wordCount &&
+           walkLeavesOut(walk, p.sizes, 0, from + 64 * g, std::min(from + 64 * (g + nodeWords), from + p.offsets)))
         g += nodeWords;
     return nextGroup<K>(p, blocks16, from, g, scanned);
+}
+
+// The blocks of a side's group of `inGroup` words from word g that the
+// piece's walk leaves in reach, for the sides up to largestPieceWalkSide
+// where the set asks it and the piece has one; every block for the others.
+template <KernelSet K>
+[[gnu::always_inline]] inline std::uint32_t
+walkBlocksOf(const PieceWalk* walk, const SideInPiece& p, std::uint64_t g, std::uint64_t inGroup) {
+    constexpr std::uint64_t largestWalkArea = sizesOf(largestPieceWalkSide).area;
+    if (!K::walksPieces || walk == nullptr || p.sizes.area > largestWalkArea) return everyBlock;
+    return K::walkReach(*walk, p, g, inGroup);
+}
+
+// The words of a side's group from word g: 128, or fewer in its last.
+constexpr std::uint64_t wordsInGroup(const SideInPiece& p, std::uint64_t g) {
+    return std::min(groupWords, p.wordCount - g);
+}
+
+// A side's visit to its group from word g of the piece, whose byte table
+// is `counts` and whose X counts before its words are `wordCounts`, whole
+// and modulo 2^16.
+[[gnu::always_inline]] inline SideInGroup
+sideInGroup(const unsigned char* counts, const std::uint32_t* wordCounts, const std::uint16_t* wordCounts16,
+            const SideInPiece& p, std::uint64_t g, std::uint32_t walkBlocks, const BlocksInReach& scanBlocks) {
+    const std::uint64_t inGroup = wordsInGroup(p, g);
+    return SideInGroup{.counts = counts + 64 * g,
+                       .bounds = shiftedBy(boundsOver(wordCounts, 64, p.sizes), g),
+                       .starts16 = wordCounts16 + g,
+                       .area = p.sizes.area,
+                       .wordCount = inGroup,
+                       .lastLength = g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64,
+                       .walkBlocks = walkBlocks,
+                       .scanBlocks = scanBlocks};
 }
 
 // What the counts of one piece share: the row and its walk, the piece's
@@ -209,8 +240,7 @@ template <KernelSet K>
     const std::uint16_t* const wordCounts16 = piece.wordCounts16;
     // The sides past `dense` with an offset in the piece; from is below tiles.
     std::int64_t lastSide = dense;
-    while (lastSide < largestMediumSide && static_cast<std::uint64_t>((lastSide + 1) * (lastSide + 1)) <= tiles - from)
-        ++lastSide;
+    while (lastSide < largestMediumSide && sizesOf(lastSide + 1).area <= tiles - from) ++lastSide;
     std::array<SideInPiece, largestMediumSide + 1> sides;
     // Each side's blocks in reach in the group it is due at.
     std::array<BlocksInReach, largestMediumSide + 1> scanned;
@@ -230,14 +260,12 @@ template <KernelSet K>
     // Where the row's walk leaves a side out over the whole piece, as it
     // leaves out most sides on a row far from every target, one test does.
     const WalkRange across =
-        rowWalkAcross(walk, from, std::min<std::uint64_t>(from + pieceSize, tiles),
-                      from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)),
-                      std::min(from + pieceSize - 1 + static_cast<std::uint64_t>(lastSide * lastSide), tiles));
+        rowWalkAcross(walk, from, std::min<std::uint64_t>(from + pieceSize, tiles), from + sizesOf(dense + 1).area,
+                      std::min(from + pieceSize - 1 + sizesOf(lastSide).area, tiles));
     std::int64_t leastDue = largestMediumSide + 1;
     for (std::int64_t side = lastSide; side > dense; --side) {
         const auto at = static_cast<std::size_t>(side);
-        if (acrossLeavesOut(walk, across, static_cast<std::uint64_t>(side * side), innerSize(side), outerSize(side)))
-            continue;
+        if (acrossLeavesOut(walk, across, sizesOf(side))) continue;
         sides[at] = mediumPiece(row, side, from, tiles);
         const std::uint64_t first = firstGroup<K>(walk, sides[at], blocks16, from, scanned[at]);
         if (first != noGroup) leastDue = side;
@@ -255,25 +283,13 @@ template <KernelSet K>
         // Each side's link is read before schedule sends it on.
         for (std::size_t at = due[k], following = 0; at != 0; at = following) {
             following = after[at];
-            const auto side = static_cast<std::int64_t>(at);
             const SideInPiece& p = sides[at];
-            const std::uint64_t inGroup = std::min(groupWords, p.wordCount - g);
             // Taken before the scan to the next group leaves that one's.
             const BlocksInReach scanBlocks = scanned[at];
-            schedule(side, nextGroup<K>(p, blocks16, from, g + groupWords, scanned[at]));
-            const std::uint32_t walkBlocks = side <= largestPieceWalkSide && pieceWalk != nullptr
-                                                 ? K::walkReach(*pieceWalk, p, g, inGroup)
-                                                 : everyBlock;
+            schedule(static_cast<std::int64_t>(at), nextGroup<K>(p, blocks16, from, g + groupWords, scanned[at]));
+            const std::uint32_t walkBlocks = walkBlocksOf<K>(pieceWalk, p, g, wordsInGroup(p, g));
             if (walkBlocks == 0) continue;
-            count += K::medium(SideInGroup{.counts = counts + 64 * g,
-                                           .bounds = shiftedBy(boundsOver(wordCounts, 64, p.area, p.inner, p.outer), g),
-                                           .blocks = shiftedBy(p.blocks, (from / 64 + g) / wordsPerBlock),
-                                           .starts16 = wordCounts16 + g,
-                                           .area = p.area,
-                                           .wordCount = inGroup,
-                                           .lastLength = g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64,
-                                           .walkBlocks = walkBlocks,
-                                           .scanBlocks = scanBlocks});
+            count += K::medium(sideInGroup(counts, wordCounts, wordCounts16, p, g, walkBlocks, scanBlocks));
         }
     }
     return count;
@@ -292,10 +308,10 @@ constexpr std::uint64_t denseStride = 64;
 template <KernelSet K>
 std::int64_t denseSides(const std::uint32_t* wordCounts, std::uint64_t from, std::uint64_t tiles) {
     for (std::int64_t side = largestSmallSide; side >= K::leastMedium; --side) {
-        const auto area = static_cast<std::uint64_t>(side * side);
-        if (area > tiles - from) continue;
-        const std::uint64_t sideWords = (pieceOffsets(area, from, tiles) + 63) / 64;
-        const Bounds bounds = boundsOver(wordCounts, 64, area, innerSize(side), outerSize(side));
+        const SideSizes sizes = sizesOf(side);
+        if (sizes.area > tiles - from) continue;
+        const std::uint64_t sideWords = (pieceOffsets(sizes.area, from, tiles) + 63) / 64;
+        const Bounds bounds = boundsOver(wordCounts, 64, sizes);
         const std::uint64_t samples = (sideWords + denseStride - 1) / denseStride;
         // Only as long as the quarter may still be reached.
         std::uint64_t near = 0;
@@ -314,14 +330,11 @@ std::int64_t denseSides(const std::uint32_t* wordCounts, std::uint64_t from, std
 // largestMediumSide over the piece from `from`, as over a stretch of one
 // kind: such a piece needs no word counts, no table and no count.
 inline bool walkLeavesOutPiece(const Walk& walk, std::uint64_t from, std::uint64_t tiles) {
-    constexpr auto smallestArea = static_cast<std::uint64_t>(smallestSide * smallestSide);
-    constexpr auto largestArea = static_cast<std::uint64_t>(largestMediumSide * largestMediumSide);
-    const WalkRange across = rowWalkAcross(walk, from, std::min<std::uint64_t>(from + pieceSize, tiles),
-                                           from + smallestArea, std::min(from + pieceSize - 1 + largestArea, tiles));
-    for (std::int64_t side = smallestSide;
-         side <= largestMediumSide && static_cast<std::uint64_t>(side * side) <= tiles - from; ++side)
-        if (!acrossLeavesOut(walk, across, static_cast<std::uint64_t>(side * side), innerSize(side), outerSize(side)))
-            return false;
+    const WalkRange across =
+        rowWalkAcross(walk, from, std::min<std::uint64_t>(from + pieceSize, tiles), from + smallestArea,
+                      std::min(from + pieceSize - 1 + largestMediumArea, tiles));
+    for (std::int64_t side = smallestSide; side <= largestMediumSide && sizesOf(side).area <= tiles - from; ++side)
+        if (!acrossLeavesOut(walk, across, sizesOf(side))) return false;
     return true;
 }
 
@@ -339,8 +352,6 @@ alignas(4096) std::array<unsigned char, readSize> scratch;
 // Sides from leastMedium up may be counted as medium ones.
 template <KernelSet K>
 [[gnu::always_inline]] inline std::int64_t countPieces(const Row& row, const Walk& walk, std::int64_t n) {
-    // The smallest side has the most offsets.
-    constexpr auto smallestArea = static_cast<std::uint64_t>(smallestSide * smallestSide);
     const auto tiles = static_cast<std::uint64_t>(n);
     const PieceLayout layout = pieceLayout(tiles);
     PieceTable table{scratch.data()};
@@ -368,7 +379,7 @@ template <KernelSet K>
         const std::int64_t dense = denseSides<K>(wordCounts, from, tiles);
         if (dense >= smallestSide) buildTable<K>(row, table, tiles);
         count += countSmallSides<K>(table.counts, from, end, tiles, dense);
-        if (from + static_cast<std::uint64_t>((dense + 1) * (dense + 1)) > tiles) continue;
+        if (from + sizesOf(dense + 1).area > tiles) continue;
         count += countMediumSides<K>(
             PieceContext{.row = row,
                          .walk = walk,

@@ -14,6 +14,8 @@
 //   band    2^24 offsets, the unit of the large sides: every side goes
 //           through a band before the next, so that their prefix counts
 //           come from the cache
+//
+// The includer defines `innerSize` and `outerSize`, as patio.cpp does.
 #pragma once
 
 #include <algorithm>
@@ -54,6 +56,27 @@ constexpr std::int64_t largestMediumSide = 255;
 
 // The smallest side: a square of side 3 is the first with an interior.
 constexpr std::int64_t smallestSide = 3;
+
+// A side's sizes: the tiles of its windows, and its two targets, the cells
+// inside its ring and in the ring. A side is below 46341, as n is below
+// 2^31, so each target fits 32 bits; narrow, as every large side's scan
+// holds them.
+struct SideSizes {
+    std::uint64_t area;
+    std::int32_t inner;
+    std::int32_t outer;
+};
+
+constexpr SideSizes sizesOf(std::int64_t side) {
+    return SideSizes{.area = static_cast<std::uint64_t>(side * side),
+                     .inner = static_cast<std::int32_t>(innerSize(side)),
+                     .outer = static_cast<std::int32_t>(outerSize(side))};
+}
+
+// The smallest side has the most offsets, the largest medium side the
+// longest windows that a piece's tables reach.
+constexpr std::uint64_t smallestArea = sizesOf(smallestSide).area;
+constexpr std::uint64_t largestMediumArea = sizesOf(largestMediumSide).area;
 
 constexpr std::size_t pieceSize = 131072;
 constexpr std::size_t pieceWords = pieceSize / 64;

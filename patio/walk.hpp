@@ -163,19 +163,18 @@ Walk walkOf(const Row& row, std::int64_t n) {
 }
 
 // Whether the nodes `starts` and `ends` at `shift` leave out both targets
-// for every window of `area` starting at lo .. hi, all in `starts`, whose
+// for every window of the side starting at lo .. hi, all in `starts`, whose
 // ends all lie in `ends`.
 [[gnu::always_inline]] inline bool spanLeavesOut(const WalkNode& starts, const WalkNode& ends, unsigned shift,
-                                                 std::uint64_t area, std::uint64_t lo, std::uint64_t hi,
-                                                 std::int64_t inner, std::int64_t outer) {
-    const std::int64_t along = ends.slope * static_cast<std::int64_t>(area);
+                                                 SideSizes sizes, std::uint64_t lo, std::uint64_t hi) {
+    const std::int64_t along = ends.slope * static_cast<std::int64_t>(sizes.area);
     const std::int64_t turn = ends.slope - starts.slope;
     const std::int64_t atLo = turn * static_cast<std::int64_t>(lo);
     const std::int64_t atHi = turn * static_cast<std::int64_t>(hi);
     const std::int64_t least = ends.own.least - starts.own.most + along + std::min(atLo, atHi);
     const std::int64_t most = ends.own.most - starts.own.least + along + std::max(atLo, atHi);
-    const std::int64_t toInner = inner << shift;
-    const std::int64_t toOuter = outer << shift;
+    const std::int64_t toInner = std::int64_t{sizes.inner} << shift;
+    const std::int64_t toOuter = std::int64_t{sizes.outer} << shift;
     return (toInner < least || toInner > most) && (toOuter < least || toOuter > most);
 }
 
@@ -198,20 +197,19 @@ rowWalkAcross(const Walk& walk, std::uint64_t from, std::uint64_t to, std::uint6
     return WalkRange{ends.least - starts.most, ends.most - starts.least};
 }
 
-// Whether the row's walk leaves out both targets for windows of `area`
+// Whether the row's walk leaves out both targets for windows of the side
 // whose walks, end less start, differ by a value in `across`.
-bool acrossLeavesOut(const Walk& walk, const WalkRange& across, std::uint64_t area, std::int64_t inner,
-                     std::int64_t outer) {
-    const std::int64_t fromArea = walk.x * static_cast<std::int64_t>(area);
-    const std::int64_t toInner = walk.n * inner - fromArea;
-    const std::int64_t toOuter = walk.n * outer - fromArea;
+bool acrossLeavesOut(const Walk& walk, const WalkRange& across, SideSizes sizes) {
+    const std::int64_t fromArea = walk.x * static_cast<std::int64_t>(sizes.area);
+    const std::int64_t toInner = walk.n * sizes.inner - fromArea;
+    const std::int64_t toOuter = walk.n * sizes.outer - fromArea;
     return (toInner < across.least || toInner > across.most) && (toOuter < across.least || toOuter > across.most);
 }
 
-// Whether the walk's nodes at `level` leave out every window of `area`
+// Whether the walk's nodes at `level` leave out every window of the side
 // that starts at from .. to - 1, all in one node.
-bool walkLeavesOut(const Walk& walk, std::uint64_t area, std::int64_t inner, std::int64_t outer, unsigned level,
-                   std::uint64_t from, std::uint64_t to) {
+bool walkLeavesOut(const Walk& walk, SideSizes sizes, unsigned level, std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t area = sizes.area;
     const unsigned shift = walkShift + walkFanShift * level;
     const WalkRange* rows = walk.rowWalks + walk.levelAt[level];
     const WalkNode* nodes = walk.nodes + walk.levelAt[level];
@@ -221,12 +219,12 @@ bool walkLeavesOut(const Walk& walk, std::uint64_t area, std::int64_t inner, std
     const WalkRange& rowStarts = rows[from >> shift];
     const WalkRange across{std::min(rows[endsFrom].least, rows[endsTo].least) - rowStarts.most,
                            std::max(rows[endsFrom].most, rows[endsTo].most) - rowStarts.least};
-    if (acrossLeavesOut(walk, across, area, inner, outer)) return true;
+    if (acrossLeavesOut(walk, across, sizes)) return true;
     const WalkNode& starts = nodes[from >> shift];
-    if (endsFrom == endsTo) return spanLeavesOut(starts, nodes[endsFrom], shift, area, from, to - 1, inner, outer);
+    if (endsFrom == endsTo) return spanLeavesOut(starts, nodes[endsFrom], shift, sizes, from, to - 1);
     const std::uint64_t split = (endsTo << shift) - area;  // the first start that ends in endsTo
-    return spanLeavesOut(starts, nodes[endsFrom], shift, area, from, split - 1, inner, outer) &&
-           spanLeavesOut(starts, nodes[endsTo], shift, area, split, to - 1, inner, outer);
+    return spanLeavesOut(starts, nodes[endsFrom], shift, sizes, from, split - 1) &&
+           spanLeavesOut(starts, nodes[endsTo], shift, sizes, split, to - 1);
 }
 
 // ---- the piece's walk ----------------------------------------------------------
@@ -314,8 +312,8 @@ struct WalkLimits {
     std::int32_t outerAbove;
 };
 
-WalkLimits walkLimits(const PieceWalk& walk, std::uint64_t area, std::int64_t inner, std::int64_t outer) {
-    const std::int64_t fromArea = walk.d * static_cast<std::int64_t>(area);
+WalkLimits walkLimits(const PieceWalk& walk, SideSizes sizes) {
+    const std::int64_t fromArea = walk.d * static_cast<std::int64_t>(sizes.area);
     // >> rounds down, of a negative tau too.
     const auto below = [&](std::int64_t target) {
         return static_cast<std::int32_t>(((64 * walkK * target - fromArea) >> 6) + 2 * walk.slack);
@@ -323,21 +321,22 @@ WalkLimits walkLimits(const PieceWalk& walk, std::uint64_t area, std::int64_t in
     const auto above = [&](std::int64_t target) {
         return static_cast<std::int32_t>(-((fromArea - 64 * walkK * target) >> 6) - 2 * walk.slack);
     };
-    return WalkLimits{
-        .innerBelow = below(inner), .innerAbove = above(inner), .outerBelow = below(outer), .outerAbove = above(outer)};
+    return WalkLimits{.innerBelow = below(sizes.inner),
+                      .innerAbove = above(sizes.inner),
+                      .outerBelow = below(sizes.outer),
+                      .outerAbove = above(sizes.outer)};
 }
 
 // Whether the piece's walk leaves a target in reach of some offset of the
 // words a to b - 1 of a side: the offsets lie between the samples a and b,
 // their windows' ends between a + q and b + q + 1.
-bool walkReaches(const PieceWalk& walk, std::uint64_t area, std::int64_t inner, std::int64_t outer, std::uint64_t a,
-                 std::uint64_t b) {
-    const std::uint64_t q = area / 64;
+bool walkReaches(const PieceWalk& walk, SideSizes sizes, std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t q = sizes.area / 64;
     const WalkRange starts = walkOver(walk, a, b);
     const WalkRange ends = walkOver(walk, a + q, b + q + 1);
     const std::int64_t lowGap = ends.least - starts.most;
     const std::int64_t highGap = ends.most - starts.least;
-    const WalkLimits limits = walkLimits(walk, area, inner, outer);
+    const WalkLimits limits = walkLimits(walk, sizes);
     return (lowGap <= limits.innerBelow && highGap >= limits.innerAbove) ||
            (lowGap <= limits.outerBelow && highGap >= limits.outerAbove);
 }

@@ -260,9 +260,9 @@ TYPED_TEST(Kernels, FirstInReachMatchesThePortableOne) {
     const std::uint64_t blocks = 300000 / tilesPerBlock;
     for (int round = 0; round < 3000; ++round) {
         const std::int64_t side = 3 + static_cast<std::int64_t>(below(300));
-        const auto area = static_cast<std::uint64_t>(side * side);
+        const std::uint64_t area = sizesOf(side).area;
         if (area >= 300000) continue;
-        const Bounds bounds = boundsOver(row.xBefore, tilesPerBlock, area, innerSize(side), outerSize(side));
+        const Bounds bounds = boundsOver(row.xBefore, tilesPerBlock, sizesOf(side));
         const std::uint64_t from = below(blocks);
         const std::uint64_t to = std::min(from + below(80), blocks - area / tilesPerBlock);
         ASSERT_EQ(TypeParam::firstInReach(bounds, from, to), Reference::firstInReach(bounds, from, to))
@@ -389,8 +389,9 @@ std::uint64_t groupMatches(const OwnedRow& owned, const SideInPiece& piece, std:
                            std::uint32_t walkBlocks) {
     std::uint64_t matches = 0;
     for (std::uint64_t k = 0; k < offsets; ++k) {
-        const std::uint64_t x = owned.prefix[first + k + piece.area] - owned.prefix[first + k];
-        if (x != static_cast<std::uint64_t>(piece.inner) && x != static_cast<std::uint64_t>(piece.outer)) continue;
+        const std::uint64_t x = owned.prefix[first + k + piece.sizes.area] - owned.prefix[first + k];
+        if (x != static_cast<std::uint64_t>(piece.sizes.inner) && x != static_cast<std::uint64_t>(piece.sizes.outer))
+            continue;
         ++matches;
         EXPECT_NE(walkBlocks >> (k / tilesPerBlock) & 1, 0U) << k;
     }
@@ -424,23 +425,11 @@ void expectMediumGroup(const OwnedRow& owned, const PieceTables& t, const Blocks
     ASSERT_EQ(found, Reference::blockScan(piece, blocks16, b, ignored));
     if (found != b || found >= piece.endBlock) return;
     expectScannedBlocks(piece, b, scanned);
-    const std::uint64_t inGroup = std::min(groupWords, piece.wordCount - g);
-    const std::uint64_t lastLength = g + inGroup == piece.wordCount ? (piece.offsets - 1) % 64 + 1 : 64;
-    const std::uint32_t walkBlocks =
-        piece.area <= static_cast<std::uint64_t>(largestPieceWalkSide * largestPieceWalkSide)
-            ? K::walkReach(walk, piece, g, inGroup)
-            : everyBlock;
-    const SideInGroup m{.counts = t.counts.data() + 64 * g,
-                        .bounds =
-                            shiftedBy(boundsOver(t.wordCounts.data(), 64, piece.area, piece.inner, piece.outer), g),
-                        .blocks = shiftedBy(piece.blocks, b),
-                        .starts16 = t.wordCounts16.data() + g,
-                        .area = piece.area,
-                        .wordCount = inGroup,
-                        .lastLength = lastLength,
-                        .walkBlocks = walkBlocks,
-                        .scanBlocks = scanned};
-    EXPECT_EQ(K::medium(m), groupMatches(owned, piece, from + 64 * g, 64 * (inGroup - 1) + lastLength, walkBlocks));
+    const std::uint32_t walkBlocks = walkBlocksOf<K>(&walk, piece, g, wordsInGroup(piece, g));
+    const SideInGroup m =
+        sideInGroup(t.counts.data(), t.wordCounts.data(), t.wordCounts16.data(), piece, g, walkBlocks, scanned);
+    EXPECT_EQ(K::medium(m),
+              groupMatches(owned, piece, from + 64 * g, 64 * (m.wordCount - 1) + m.lastLength, walkBlocks));
     // Where the set says which words its medium kernel compares: those of
     // any blocks that a walk leaves in reach, too.
     if constexpr (requires { K::wordsInReach(m); }) {
@@ -625,7 +614,7 @@ SideScan scanAt(const OwnedRow& owned, std::int64_t side, std::uint64_t i) {
     SideScan scan = startSide(owned.row, owned.n, side);
     scan.i = i;
     scan.xStart = static_cast<std::int32_t>(owned.prefix[i]);
-    scan.xEnd = static_cast<std::int32_t>(owned.prefix[i + scan.area]);
+    scan.xEnd = static_cast<std::int32_t>(owned.prefix[i + scan.sizes.area]);
     return scan;
 }
 
@@ -645,7 +634,7 @@ TYPED_TEST(Kernels, BlockStepEndsAtTheEndOfTheFirstBlockInReach) {
             const std::int64_t side = 350 + static_cast<std::int64_t>(below(250));
             SideScan scan = scanAt(owned, side, 64 * below((n - static_cast<std::uint64_t>(side * side)) / 64));
             const std::uint64_t start = scan.i;
-            const Bounds blocks = boundsOver(owned.row.xBefore, tilesPerBlock, scan.area, scan.inner, scan.outer);
+            const Bounds blocks = boundsOver(owned.row.xBefore, tilesPerBlock, scan.sizes);
             const std::uint64_t to = scan.last / tilesPerBlock + 1;
             const std::uint64_t found = Reference::firstInReach(blocks, start / tilesPerBlock, to);
             // A scan whose block in reach is its last ends at the last offset.
@@ -654,12 +643,12 @@ TYPED_TEST(Kernels, BlockStepEndsAtTheEndOfTheFirstBlockInReach) {
             ASSERT_EQ(scan.i, found < to ? (found + 1) * tilesPerBlock : scan.last + 1) << side << " " << start;
             std::int64_t matches = 0;
             for (std::uint64_t i = start; i < scan.i; ++i) {
-                const std::int64_t x = owned.prefix[i + scan.area] - owned.prefix[i];
-                matches += static_cast<std::int64_t>(x == scan.inner || x == scan.outer);
+                const std::int64_t x = owned.prefix[i + scan.sizes.area] - owned.prefix[i];
+                matches += static_cast<std::int64_t>(x == scan.sizes.inner || x == scan.sizes.outer);
             }
             ASSERT_EQ(scan.count, matches) << side << " " << start;
             ASSERT_EQ(scan.xStart, static_cast<std::int32_t>(owned.prefix[scan.i]));
-            ASSERT_EQ(scan.xEnd, static_cast<std::int32_t>(owned.prefix[scan.i + scan.area]));
+            ASSERT_EQ(scan.xEnd, static_cast<std::int32_t>(owned.prefix[scan.i + scan.sizes.area]));
             ++stepped;
         }
         EXPECT_GT(stepped, 20) << p;

@@ -199,14 +199,14 @@ wordsByPairs(const SideInGroup& m, std::uint32_t innerBlocks, std::uint32_t oute
 // the walk over a group leaves in the sides whose targets sit near the
 // edge of its reach, where a block's leaves most of them out.
 std::uint32_t walkReachAvx2(const PieceWalk& walk, const SideInPiece& p, std::uint64_t g, std::uint64_t inGroup) {
-    const WalkLimits limits = walkLimits(walk, p.area, p.inner, p.outer);
+    const WalkLimits limits = walkLimits(walk, p.sizes);
     const __m256i innerBelow = _mm256_set1_epi32(limits.innerBelow);
     const __m256i innerAbove = _mm256_set1_epi32(limits.innerAbove);
     const __m256i outerBelow = _mm256_set1_epi32(limits.outerBelow);
     const __m256i outerAbove = _mm256_set1_epi32(limits.outerAbove);
     const std::int32_t* least = walk.least[1].data() + g / wordsPerBlock;
     const std::int32_t* most = walk.most[1].data() + g / wordsPerBlock;
-    const std::uint64_t endsFrom = p.area / 64 / wordsPerBlock;
+    const std::uint64_t endsFrom = p.sizes.area / 64 / wordsPerBlock;
     std::uint32_t in = 0;
     for (unsigned h = 0; h < 2; ++h) {
         const std::int32_t* l = least + std::size_t{8} * h;
