@@ -5,9 +5,12 @@
 // ARMv8-A processor has; or the portable one, on every other machine, and
 // wherever PORTABLE_ONLY asks for it.
 //
-// Each set is a struct naming its chunk kernel, which is flatten, so that
-// the loop of scan.hpp and the classify are inlined into it and take the
-// set's instructions. The struct stands outside the set's target region,
+// Each set is a struct naming its chunk kernel. A kernel over scan.hpp's
+// loop in a target region (SSE2 with popcount, AVX2) is flatten, so that
+// the loop and the classify are inlined into it and take the set's
+// instructions; plain SSE2 is flattened the same way. The portable kernel
+// needs no target, and the AVX-512 and NEON kernels are loops of their
+// own. The struct stands outside the set's target region,
 // so that its runs(), which asks the processor, runs on any. What a set
 // needs of the processor differs from patio's set of the same key on
 // purpose: the AVX2 scan needs no BMI, and the AVX-512 scan only BW and

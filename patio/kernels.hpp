@@ -158,6 +158,18 @@ Bounds boundsOver(const std::uint32_t* samples, std::uint64_t grain, SideSizes s
     return r;
 }
 
+// A side's bounds over samples modulo 2^16, from `starts`, those of
+// Bounds::starts: the ends' samples lie as far past them as the whole
+// samples do. The vector kernels take their lanes 16 bits wide.
+struct Bounds16 {
+    const std::uint16_t* starts;
+    const std::uint16_t* ends;
+};
+
+[[gnu::always_inline]] inline Bounds16 bounds16(const Bounds& r, const std::uint16_t* starts) {
+    return Bounds16{.starts = starts, .ends = starts + (r.ends - r.starts)};
+}
+
 // Which blocks of a group are in reach of each target, bit j for block j.
 struct BlocksInReach {
     std::uint32_t inner = 0;
@@ -205,7 +217,7 @@ struct SideInGroup {
 // The words of a group in reach of each target, bit k % 64 of [k / 64]
 // for word k: a group has 128 words, in two halves of 64. The AVX2 medium
 // kernels gather them before they compare any.
-struct GroupWords {
+struct WordsInReach {
     std::array<std::uint64_t, 2> inner{};
     std::array<std::uint64_t, 2> outer{};
 };
@@ -219,7 +231,7 @@ constexpr std::size_t halfGroupBytes = 64 * halfGroupWords;
 // have fewer offsets, and the words past it are none of the side's. Every
 // other group is whole, and all its words are in `before`.
 struct WordsAndLast {
-    GroupWords before;
+    WordsInReach before;
     bool innerLast;
     bool outerLast;
 };
@@ -234,15 +246,15 @@ struct WordsAndLast {
 // a store, and a copy of 16 bytes at once waits until those stores are
 // done.
 [[gnu::always_inline]] inline WordsAndLast
-splitLast(const GroupWords& in, std::uint64_t wordCount, std::uint64_t lastLength) {
+splitLast(const WordsInReach& in, std::uint64_t wordCount, std::uint64_t lastLength) {
     const bool whole = wordCount == groupWords && lastLength == 64;
     const std::uint64_t last = wordCount - 1;
     // The words below `end` are in `before`: in a whole group, all of them.
     const std::uint64_t end = whole ? groupWords : last;
     const std::uint64_t secondHalf = end > halfGroupWords ? end - halfGroupWords : 0;
     return WordsAndLast{.before =
-                            GroupWords{.inner = {wordsBelow(in.inner[0], end), wordsBelow(in.inner[1], secondHalf)},
-                                       .outer = {wordsBelow(in.outer[0], end), wordsBelow(in.outer[1], secondHalf)}},
+                            WordsInReach{.inner = {wordsBelow(in.inner[0], end), wordsBelow(in.inner[1], secondHalf)},
+                                         .outer = {wordsBelow(in.outer[0], end), wordsBelow(in.outer[1], secondHalf)}},
                         .innerLast = !whole && (in.inner[last / 64] >> last % 64 & 1) != 0,
                         .outerLast = !whole && (in.outer[last / 64] >> last % 64 & 1) != 0};
 }
@@ -418,9 +430,11 @@ struct DefaultKernels {
     static constexpr std::int64_t leastMedium = smallestSide;
 
     // The small sides that a piece counts at every offset run from 3 to
-    // one of these, chosen for each piece; 2 is none. A set that groups the
-    // sides in its small-sides kernel names its groups' last sides.
-    static constexpr std::array<std::int64_t, 14> denseLimits{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    // one of these, chosen for each piece; the side below the smallest is
+    // none. A set that groups the sides in its small-sides kernel names its
+    // groups' last sides.
+    static constexpr std::array<std::int64_t, 14> denseLimits{
+        smallestSide - 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 };
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 // The X counts before the words of the piece from word `from` on, whole
 // and modulo 2^16: count k is the count before word from + k. The row has
 // words past its tiles, without X, further than these reach (see
-// wordCountsFor), so past the tiles the total repeats. A medium side's
+// xBeforeWordFor), so past the tiles the total repeats. A medium side's
 // window holds at most 255^2 = 65025 tiles, so a word bound, the X count
 // of at most 65025 + 128 tiles, is the difference of two of the counts
 // modulo 2^16. Inlined into each set's count, so that it takes that set's
@@ -50,6 +50,17 @@ Blocks16 sampleBlocks16(const Row& row, std::uint64_t first, std::uint16_t* coun
     return Blocks16{counts16, first};
 }
 
+// Moves to the start of `table` what the last piece's table left of this
+// one's: its entries from `by` on, those before `lastEnd`, the last one's
+// end, of the `size` this piece needs from `from`, all in the table's
+// units. Returns how many it moved, 0 where the last piece left none.
+template <class T>
+std::uint64_t carryOver(T* table, std::uint64_t by, std::uint64_t lastEnd, std::uint64_t from, std::uint64_t size) {
+    const std::uint64_t kept = lastEnd > from ? std::min(size, lastEnd - from) : 0;
+    std::memcpy(table, table + by, kept * sizeof *table);
+    return kept;
+}
+
 // A piece's byte table, built only where a count needs it: where small
 // sides are counted at every offset, or a medium side is due at a group.
 // A row whose counts keep far from every target, as all-x, builds none. A
@@ -69,8 +80,7 @@ template <KernelSet K>
 [[gnu::always_inline]] inline void buildTable(const Row& row, PieceTable& table, std::uint64_t tiles) {
     if (table.built) return;
     const std::uint64_t size = tableBytes(tiles - table.from);
-    const std::uint64_t moved = table.end > table.from ? std::min(size, table.end - table.from) : 0;
-    std::memcpy(table.counts, table.counts + pieceSize, moved);
+    const std::uint64_t moved = carryOver(table.counts, pieceSize, table.end, table.from, size);
     K::table(row, table.from + moved, size - moved, table.counts + moved,
              static_cast<unsigned char>(prefixAt(row, table.from + moved).xCount));
     table.end = table.from + size;
@@ -187,15 +197,15 @@ constexpr std::uint64_t wordsInGroup(const SideInPiece& p, std::uint64_t g) {
 }
 
 // A side's visit to its group from word g of the piece, whose byte table
-// is `counts` and whose X counts before its words are `wordCounts`, whole
+// is `counts` and whose X counts before its words are `xBeforeWord`, whole
 // and modulo 2^16.
 [[gnu::always_inline]] inline SideInGroup
-sideInGroup(const unsigned char* counts, const std::uint32_t* wordCounts, const std::uint16_t* wordCounts16,
+sideInGroup(const unsigned char* counts, const std::uint32_t* xBeforeWord, const std::uint16_t* xBeforeWord16,
             const SideInPiece& p, std::uint64_t g, std::uint32_t walkBlocks, const BlocksInReach& scanBlocks) {
     const std::uint64_t inGroup = wordsInGroup(p, g);
     return SideInGroup{.counts = counts + 64 * g,
-                       .bounds = shiftedBy(boundsOver(wordCounts, 64, p.sizes), g),
-                       .starts16 = wordCounts16 + g,
+                       .bounds = shiftedBy(boundsOver(xBeforeWord, 64, p.sizes), g),
+                       .starts16 = xBeforeWord16 + g,
                        .area = p.sizes.area,
                        .wordCount = inGroup,
                        .lastLength = g + inGroup == p.wordCount ? (p.offsets - 1) % 64 + 1 : 64,
@@ -211,8 +221,8 @@ struct PieceContext {
     const Row& row;
     const Walk& walk;
     PieceTable& table;
-    const std::uint32_t* wordCounts;
-    const std::uint16_t* wordCounts16;
+    const std::uint32_t* xBeforeWord;
+    const std::uint16_t* xBeforeWord16;
     std::uint64_t filled;
     Blocks16 blocks16;
     std::uint64_t from;
@@ -236,8 +246,8 @@ template <KernelSet K>
     const std::int64_t dense = piece.dense;
     const Blocks16& blocks16 = piece.blocks16;
     const unsigned char* const counts = piece.table.counts;
-    const std::uint32_t* const wordCounts = piece.wordCounts;
-    const std::uint16_t* const wordCounts16 = piece.wordCounts16;
+    const std::uint32_t* const xBeforeWord = piece.xBeforeWord;
+    const std::uint16_t* const xBeforeWord16 = piece.xBeforeWord16;
     // The sides past `dense` with an offset in the piece; from is below tiles.
     std::int64_t lastSide = dense;
     while (lastSide < largestMediumSide && sizesOf(lastSide + 1).area <= tiles - from) ++lastSide;
@@ -276,7 +286,7 @@ template <KernelSet K>
     if (leastDue <= lastSide) buildTable<K>(row, piece.table, tiles);
     static PieceWalk room;
     const PieceWalk* pieceWalk =
-        K::walksPieces && leastDue <= largestPieceWalkSide ? walkOfPiece(wordCounts, piece.filled, room) : nullptr;
+        K::walksPieces && leastDue <= largestPieceWalkSide ? walkOfPiece(xBeforeWord, piece.filled, room) : nullptr;
     std::uint64_t count = 0;
     for (std::size_t k = 0; k < groupsPerPiece; ++k) {
         const std::uint64_t g = groupWords * k;
@@ -289,7 +299,7 @@ template <KernelSet K>
             schedule(static_cast<std::int64_t>(at), nextGroup<K>(p, blocks16, from, g + groupWords, scanned[at]));
             const std::uint32_t walkBlocks = walkBlocksOf<K>(pieceWalk, p, g, wordsInGroup(p, g));
             if (walkBlocks == 0) continue;
-            count += K::medium(sideInGroup(counts, wordCounts, wordCounts16, p, g, walkBlocks, scanBlocks));
+            count += K::medium(sideInGroup(counts, xBeforeWord, xBeforeWord16, p, g, walkBlocks, scanBlocks));
         }
     }
     return count;
@@ -306,12 +316,12 @@ template <KernelSet K>
 constexpr std::uint64_t denseStride = 64;
 
 template <KernelSet K>
-std::int64_t denseSides(const std::uint32_t* wordCounts, std::uint64_t from, std::uint64_t tiles) {
+std::int64_t denseSides(const std::uint32_t* xBeforeWord, std::uint64_t from, std::uint64_t tiles) {
     for (std::int64_t side = largestSmallSide; side >= K::leastMedium; --side) {
         const SideSizes sizes = sizesOf(side);
         if (sizes.area > tiles - from) continue;
         const std::uint64_t sideWords = (pieceOffsets(sizes.area, from, tiles) + 63) / 64;
-        const Bounds bounds = boundsOver(wordCounts, 64, sizes);
+        const Bounds bounds = boundsOver(xBeforeWord, 64, sizes);
         const std::uint64_t samples = (sideWords + denseStride - 1) / denseStride;
         // Only as long as the quarter may still be reached.
         std::uint64_t near = 0;
@@ -355,8 +365,8 @@ template <KernelSet K>
     const auto tiles = static_cast<std::uint64_t>(n);
     const PieceLayout layout = pieceLayout(tiles);
     PieceTable table{scratch.data()};
-    auto* wordCounts = reinterpret_cast<std::uint32_t*>(scratch.data() + layout.wordCounts);
-    auto* wordCounts16 = reinterpret_cast<std::uint16_t*>(scratch.data() + layout.wordCounts16);
+    auto* xBeforeWord = reinterpret_cast<std::uint32_t*>(scratch.data() + layout.xBeforeWord);
+    auto* xBeforeWord16 = reinterpret_cast<std::uint16_t*>(scratch.data() + layout.xBeforeWord16);
     auto* blocks16 = reinterpret_cast<std::uint16_t*>(scratch.data() + layout.blocks16);
     std::uint64_t count = 0;
     // The word counts reach piecePad tiles into the next piece, as the
@@ -370,13 +380,12 @@ template <KernelSet K>
         const std::uint64_t end = std::min<std::uint64_t>(from + pieceSize, tiles - smallestArea + 1);
         table.from = from;
         table.built = false;
-        const std::uint64_t filled = wordCountsFor(tiles - from);
-        const std::uint64_t kept = wordsEnd > from / 64 ? std::min(filled, wordsEnd - from / 64) : 0;
-        std::memcpy(wordCounts, wordCounts + pieceWords, kept * sizeof *wordCounts);
-        std::memcpy(wordCounts16, wordCounts16 + pieceWords, kept * sizeof *wordCounts16);
-        wordPrefixCounts(row, from / 64 + kept, filled - kept, wordCounts + kept, wordCounts16 + kept);
+        const std::uint64_t filled = xBeforeWordFor(tiles - from);
+        const std::uint64_t kept = carryOver(xBeforeWord, pieceWords, wordsEnd, from / 64, filled);
+        carryOver(xBeforeWord16, pieceWords, wordsEnd, from / 64, filled);
+        wordPrefixCounts(row, from / 64 + kept, filled - kept, xBeforeWord + kept, xBeforeWord16 + kept);
         wordsEnd = from / 64 + filled;
-        const std::int64_t dense = denseSides<K>(wordCounts, from, tiles);
+        const std::int64_t dense = denseSides<K>(xBeforeWord, from, tiles);
         if (dense >= smallestSide) buildTable<K>(row, table, tiles);
         count += countSmallSides<K>(table.counts, from, end, tiles, dense);
         if (from + sizesOf(dense + 1).area > tiles) continue;
@@ -384,8 +393,8 @@ template <KernelSet K>
             PieceContext{.row = row,
                          .walk = walk,
                          .table = table,
-                         .wordCounts = wordCounts,
-                         .wordCounts16 = wordCounts16,
+                         .xBeforeWord = xBeforeWord,
+                         .xBeforeWord16 = xBeforeWord16,
                          .filled = filled,
                          .blocks16 = sampleBlocks16<K::scansBlocks16>(row, from / tilesPerBlock, blocks16),
                          .from = from,

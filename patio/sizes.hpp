@@ -99,17 +99,24 @@ static_assert(bandSize % tilesPerBlock == 0);
 // The block scans read the samples 16 at a time, up to 15 past the last.
 constexpr std::size_t samplePad = 16;
 
+// A bound of the windows from block (or word) b reads the samples up to
+// two past the one its windows' ends start in, S[b + q + 2] (see Bounds).
+constexpr std::size_t boundReach = 2;
+
+// The blocks that `tiles` tiles fill, the last one partly.
+constexpr std::size_t blocksOver(std::size_t tiles) { return (tiles + tilesPerBlock - 1) / tilesPerBlock; }
+
 // Past a piece's last offset the byte table reaches the largest medium
 // area and one more word of offsets; the word counts reach as far, and
 // what a block bound reads past the last word it looks at: the two
 // samples after a block's and its 15 neighbours in one compare, at most
 // two blocks of words.
-constexpr std::size_t piecePad = (largestMediumSide * largestMediumSide + 64 + 63) / 64 * 64;
-constexpr std::size_t wordPad = piecePad / 64 + 2 + 2 * wordsPerBlock;
+constexpr std::size_t piecePad = (largestMediumArea + 64 + 63) / 64 * 64;
+constexpr std::size_t wordPad = piecePad / 64 + boundReach + 2 * wordsPerBlock;
 
 // The word counts of a short row's last piece run this many words past
 // its last tile, as far as the bounds over them read.
-constexpr std::size_t wordCountsPastRow = 40;
+constexpr std::size_t xBeforeWordPastRow = 40;
 
 // The row holds zero words this far past n: prefix counts are asked for up
 // to n, which reads the block that holds n and the sample after it; a
@@ -118,15 +125,21 @@ constexpr std::size_t wordCountsPastRow = 40;
 // walk node and two words.
 constexpr std::size_t tablePad = (std::size_t{1} << walkShift) + std::size_t{2} * 64;
 static_assert(piecePad + 64 <= tablePad);
-static_assert(wordCountsPastRow * 64 <= tablePad);
+static_assert(xBeforeWordPastRow * 64 <= tablePad);
 
+// The blocks of a row of n tiles: up to the one that holds n, whose sample
+// after it a prefix count at n reads, and the next, which a window of 64
+// bits read from n reaches; then the zero words of tablePad.
 constexpr std::size_t blocksFor(std::int64_t n) {
-    return static_cast<std::size_t>(n) / tilesPerBlock + 2 + tablePad / tilesPerBlock + 1;
+    constexpr std::size_t throughNext = 2;
+    return static_cast<std::size_t>(n) / tilesPerBlock + throughNext + blocksOver(tablePad);
 }
 
 // A scan of groups reads as far past the last one as a scan of blocks, and
 // a group more.
-constexpr std::size_t groupSampleCount(std::size_t blocks) { return blocks / blocksPerGroup + 2 + 2 * samplePad; }
+constexpr std::size_t groupSampleCount(std::size_t blocks) {
+    return blocks / blocksPerGroup + boundReach + 2 * samplePad;
+}
 
 // The samples of blocks and then of groups, in one mapping.
 constexpr std::size_t sampleBytes(std::size_t blocks) {
@@ -143,24 +156,24 @@ constexpr std::size_t largePage = std::size_t{1} << 21;
 
 // The block samples of a piece modulo 2^16, from its first block: a scan
 // reads up to 15 blocks past the piece's last one and the side's windows'
-// ends, and two more, as a scan of the row's samples does.
+// ends, and the bound's two more, as a scan of the row's samples does.
 constexpr std::size_t blocks16Capacity =
-    pieceSize / tilesPerBlock + static_cast<std::size_t>(largestMediumSide * largestMediumSide) / tilesPerBlock + 2 +
-    16;
+    pieceSize / tilesPerBlock + largestMediumArea / tilesPerBlock + boundReach + samplePad;
 
 // The piece's own walk is taken for the medium sides up to largestPieceWalkSide,
 // as far as their windows reach: runs of up to 31 blocks of 8 word samples.
 constexpr std::int64_t largestPieceWalkSide = 40;
 constexpr unsigned pieceWalkLevels = 5;
+constexpr std::size_t largestPieceWalkArea = sizesOf(largestPieceWalkSide).area;
 constexpr std::size_t pieceWalkWords =
-    (pieceWords + largestPieceWalkSide * largestPieceWalkSide / 64 + 2 + 2 * wordsPerBlock - 1) / wordsPerBlock *
-    wordsPerBlock;
+    (pieceWords + largestPieceWalkArea / 64 + boundReach + 2 * wordsPerBlock - 1) / wordsPerBlock * wordsPerBlock;
 constexpr std::size_t pieceWalkBlocks = pieceWalkWords / wordsPerBlock;
 static_assert(pieceWalkWords <= pieceWords + wordPad);
 // A kernel that takes the walk a block at a time reads, for a piece's last
-// block, the runs of two blocks from it and from area / 512 and one more
-// blocks past it.
-static_assert(pieceWords / wordsPerBlock - 1 + largestPieceWalkSide * largestPieceWalkSide / 64 / wordsPerBlock + 3 <=
+// block, the runs of two blocks from the block its windows' first ends lie
+// in, area / 512 blocks past it, and from the block after that.
+constexpr std::size_t walkRunBlocks = 2;
+static_assert(pieceWords / wordsPerBlock - 1 + largestPieceWalkArea / tilesPerBlock + 1 + walkRunBlocks <=
               pieceWalkBlocks);
 
 // The largest tables of a piece for a row of `tiles`, each a whole number
@@ -170,8 +183,8 @@ static_assert(pieceWords / wordsPerBlock - 1 + largestPieceWalkSide * largestPie
 constexpr std::uint64_t tableBytes(std::uint64_t tiles) {
     return std::min<std::uint64_t>(pieceSize + piecePad, (tiles + 63) / 64 * 64 + 64);
 }
-constexpr std::uint64_t wordCountsFor(std::uint64_t tiles) {
-    return std::min<std::uint64_t>(pieceWords + wordPad, tiles / 64 + wordCountsPastRow);
+constexpr std::uint64_t xBeforeWordFor(std::uint64_t tiles) {
+    return std::min<std::uint64_t>(pieceWords + wordPad, tiles / 64 + xBeforeWordPastRow);
 }
 constexpr std::uint64_t blocks16For(std::uint64_t tiles) {
     return std::min<std::uint64_t>(blocks16Capacity, blocksFor(static_cast<std::int64_t>(tiles)) + samplePad + 1);
@@ -183,18 +196,18 @@ constexpr std::uint64_t lineBytes(std::uint64_t bytes) { return (bytes + 63) / 6
 // word counts whole and modulo 2^16, then the block samples modulo 2^16,
 // each at whole cache lines, as they hold no bytes.
 struct PieceLayout {
-    std::uint64_t wordCounts;
-    std::uint64_t wordCounts16;
+    std::uint64_t xBeforeWord;
+    std::uint64_t xBeforeWord16;
     std::uint64_t blocks16;
     std::uint64_t end;
 };
 
 constexpr PieceLayout pieceLayout(std::uint64_t tiles) {
-    const std::uint64_t wordCounts = tableBytes(tiles);
-    const std::uint64_t wordCounts16 = wordCounts + lineBytes(wordCountsFor(tiles) * sizeof(std::uint32_t));
-    const std::uint64_t blocks16 = wordCounts16 + lineBytes(wordCountsFor(tiles) * sizeof(std::uint16_t));
-    return PieceLayout{.wordCounts = wordCounts,
-                       .wordCounts16 = wordCounts16,
+    const std::uint64_t xBeforeWord = tableBytes(tiles);
+    const std::uint64_t xBeforeWord16 = xBeforeWord + lineBytes(xBeforeWordFor(tiles) * sizeof(std::uint32_t));
+    const std::uint64_t blocks16 = xBeforeWord16 + lineBytes(xBeforeWordFor(tiles) * sizeof(std::uint16_t));
+    return PieceLayout{.xBeforeWord = xBeforeWord,
+                       .xBeforeWord16 = xBeforeWord16,
                        .blocks16 = blocks16,
                        .end = blocks16 + lineBytes(blocks16For(tiles) * sizeof(std::uint16_t))};
 }

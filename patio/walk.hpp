@@ -260,16 +260,16 @@ constexpr std::int64_t walkK = pieceWords;
 // From the word counts of a piece, of which `filled` are set; null where
 // they are too few. Only a piece with all of the words is worth it, and a
 // short row, whose start is most of its run, then touches none of this.
-const PieceWalk* walkOfPiece(const std::uint32_t* wordCounts, std::uint64_t filled, PieceWalk& walk) {
+const PieceWalk* walkOfPiece(const std::uint32_t* xBeforeWord, std::uint64_t filled, PieceWalk& walk) {
     if (filled < pieceWalkWords) return nullptr;
-    const auto d = static_cast<std::int32_t>(wordCounts[walkK] - wordCounts[0]);
+    const auto d = static_cast<std::int32_t>(xBeforeWord[walkK] - xBeforeWord[0]);
     walk.d = d;
     walk.slack = std::min<std::int64_t>(d, 64 * walkK - d);
     // The walk at every word first, a loop that vectorizes, and then each
     // block's least and most.
     std::array<std::int32_t, pieceWalkWords> u;
     for (std::uint64_t w = 0; w < pieceWalkWords; ++w)
-        u[w] = static_cast<std::int32_t>((wordCounts[w] - wordCounts[0]) * walkK) - d * static_cast<std::int32_t>(w);
+        u[w] = static_cast<std::int32_t>((xBeforeWord[w] - xBeforeWord[0]) * walkK) - d * static_cast<std::int32_t>(w);
     for (std::uint64_t j = 0; j < pieceWalkBlocks; ++j) {
         const auto* block = u.data() + wordsPerBlock * j;
         const auto [least, most] = std::minmax_element(block, block + wordsPerBlock);

@@ -27,45 +27,42 @@ const Program programs[] = {
 
 class Fault : public testing::TestWithParam<Program> {};
 
-TEST_P(Fault, FullStdoutIsAnError) {
-    const Program& p = GetParam();
-    RunOptions o;
-    o.input = p.input;
-    o.stdoutPath = "/dev/full";
-    RunResult r = run(p.exe, o);
-    EXPECT_EQ(r.err, p.name + ": cannot write the count: No space left on device\n");
-    EXPECT_EQ(r.exitCode, 1);
-}
+// A failing environment, and the message after the program's name that it
+// must give: none where stderr cannot take one and only the status tells.
+// Empty paths leave stdin, stdout or stderr a pipe.
+struct FaultCase {
+    const char* name = "";
+    std::string stdinPath = {};
+    std::string stdoutPath = {};
+    std::string stderrPath = {};
+    bool closeStdin = false;
+    const char* message = nullptr;
+};
 
-TEST_P(Fault, DirectoryStdinIsAnError) {
-    const Program& p = GetParam();
-    RunOptions o;
-    o.stdinPath = "/";
-    RunResult r = run(p.exe, o);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, p.name + ": cannot read standard input: Is a directory\n");
-    EXPECT_EQ(r.exitCode, 1);
-}
+const FaultCase faultCases[] = {
+    {.name = "full stdout", .stdoutPath = "/dev/full", .message = "cannot write the count: No space left on device"},
+    {.name = "a directory as stdin", .stdinPath = "/", .message = "cannot read standard input: Is a directory"},
+    {.name = "a failure with full stderr", .stdinPath = "/", .stderrPath = "/dev/full", .message = nullptr},
+    {.name = "closed stdin", .closeStdin = true, .message = "cannot read standard input: Bad file descriptor"},
+};
 
-// The message cannot be written either: the status still tells.
-TEST_P(Fault, FailureWithFullStderrStillFails) {
+TEST_P(Fault, AFailingEnvironmentIsOneLineAndStatusOne) {
     const Program& p = GetParam();
-    RunOptions o;
-    o.stdinPath = "/";
-    o.stderrPath = "/dev/full";
-    RunResult r = run(p.exe, o);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.exitCode, 1);
-}
-
-TEST_P(Fault, ClosedStdinIsAnError) {
-    const Program& p = GetParam();
-    RunOptions o;
-    o.closeStdin = true;
-    RunResult r = run(p.exe, o);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, p.name + ": cannot read standard input: Bad file descriptor\n");
-    EXPECT_EQ(r.exitCode, 1);
+    for (const FaultCase& c : faultCases) {
+        SCOPED_TRACE(c.name);
+        RunOptions o;
+        o.input = p.input;
+        o.stdinPath = c.stdinPath;
+        o.stdoutPath = c.stdoutPath;
+        o.stderrPath = c.stderrPath;
+        o.closeStdin = c.closeStdin;
+        const RunResult r = run(p.exe, o);
+        EXPECT_EQ(r.out, "");
+        if (c.message != nullptr) {
+            EXPECT_EQ(r.err, p.name + ": " + c.message + "\n");
+        }
+        EXPECT_EQ(r.exitCode, 1);
+    }
 }
 
 // A reader that has gone, as in `program < big | head -c0`: the program may

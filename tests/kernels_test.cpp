@@ -333,8 +333,8 @@ TYPED_TEST(Kernels, TableWritesEveryByteAsThePortableOne) {
 // out.
 struct PieceTables {
     std::vector<unsigned char> counts;
-    std::vector<std::uint32_t> wordCounts;
-    std::vector<std::uint16_t> wordCounts16;
+    std::vector<std::uint32_t> xBeforeWord;
+    std::vector<std::uint16_t> xBeforeWord16;
     std::vector<std::uint16_t> blocks16;
 };
 
@@ -342,9 +342,9 @@ PieceTables pieceTables(const OwnedRow& owned, std::uint64_t from) {
     PieceTables t;
     t.counts.resize(pieceSize + piecePad);
     Reference::table(owned.row, from, t.counts.size(), t.counts.data(), static_cast<unsigned char>(owned.prefix[from]));
-    t.wordCounts.resize(pieceWords + wordPad);
-    t.wordCounts16.resize(pieceWords + wordPad);
-    wordPrefixCounts(owned.row, from / 64, t.wordCounts.size(), t.wordCounts.data(), t.wordCounts16.data());
+    t.xBeforeWord.resize(pieceWords + wordPad);
+    t.xBeforeWord16.resize(pieceWords + wordPad);
+    wordPrefixCounts(owned.row, from / 64, t.xBeforeWord.size(), t.xBeforeWord.data(), t.xBeforeWord16.data());
     t.blocks16.resize(blocks16Capacity);
     return t;
 }
@@ -354,9 +354,9 @@ PieceTables pieceTables(const OwnedRow& owned, std::uint64_t from) {
 // every word.
 // The assertion macros' hidden branches are what the complexity check counts.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
-TEST(GroupWords, SplitAtTheLastWordOfASidesLastGroup) {
+TEST(WordsInReach, SplitAtTheLastWordOfASidesLastGroup) {
     for (int round = 0; round < 2000; ++round) {
-        const GroupWords in{.inner = {rng()(), rng()()}, .outer = {rng()(), rng()()}};
+        const WordsInReach in{.inner = {rng()(), rng()()}, .outer = {rng()(), rng()()}};
         const bool whole = round % 4 == 0;
         const std::uint64_t wordCount = whole ? groupWords : 1 + below(groupWords);
         const std::uint64_t lastLength = whole ? 64 : 1 + below(wordCount == groupWords ? 63 : 64);
@@ -427,7 +427,7 @@ void expectMediumGroup(const OwnedRow& owned, const PieceTables& t, const Blocks
     expectScannedBlocks(piece, b, scanned);
     const std::uint32_t walkBlocks = walkBlocksOf<K>(&walk, piece, g, wordsInGroup(piece, g));
     const SideInGroup m =
-        sideInGroup(t.counts.data(), t.wordCounts.data(), t.wordCounts16.data(), piece, g, walkBlocks, scanned);
+        sideInGroup(t.counts.data(), t.xBeforeWord.data(), t.xBeforeWord16.data(), piece, g, walkBlocks, scanned);
     EXPECT_EQ(K::medium(m),
               groupMatches(owned, piece, from + 64 * g, 64 * (m.wordCount - 1) + m.lastLength, walkBlocks));
     // Where the set says which words its medium kernel compares: those of
@@ -461,7 +461,7 @@ TYPED_TEST(Kernels, MediumKernelsMatchThePortableOnesAndAreSound) {
         PieceTables t = pieceTables(owned, from);
         const Blocks16 blocks16 = sampleBlocks16<true>(owned.row, from / tilesPerBlock, t.blocks16.data());
         PieceWalk walk;
-        ASSERT_NE(walkOfPiece(t.wordCounts.data(), t.wordCounts.size(), walk), nullptr);
+        ASSERT_NE(walkOfPiece(t.xBeforeWord.data(), t.xBeforeWord.size(), walk), nullptr);
         for (std::int64_t side = std::max<std::int64_t>(4, TypeParam::leastMedium); side <= largestMediumSide;
              side += 1 + static_cast<std::int64_t>(below(4))) {
             SCOPED_TRACE("p " + std::to_string(mix.p) + " past " + std::to_string(mix.past) + " side " +
@@ -556,12 +556,12 @@ TEST(Walk, ThePieceWalkHoldsEveryRunExactly) {
         const OwnedRow owned = makeRow(3 * pieceSize, p);
         const PieceTables t = pieceTables(owned, pieceSize);
         PieceWalk walk;
-        ASSERT_NE(walkOfPiece(t.wordCounts.data(), t.wordCounts.size(), walk), nullptr);
-        const auto d = static_cast<std::int64_t>(t.wordCounts[walkK] - t.wordCounts[0]);
+        ASSERT_NE(walkOfPiece(t.xBeforeWord.data(), t.xBeforeWord.size(), walk), nullptr);
+        const auto d = static_cast<std::int64_t>(t.xBeforeWord[walkK] - t.xBeforeWord[0]);
         std::vector<std::int64_t> u(pieceWalkWords);
         for (std::size_t w = 0; w < u.size(); ++w)
-            u[w] =
-                static_cast<std::int64_t>(t.wordCounts[w] - t.wordCounts[0]) * walkK - d * static_cast<std::int64_t>(w);
+            u[w] = static_cast<std::int64_t>(t.xBeforeWord[w] - t.xBeforeWord[0]) * walkK -
+                   d * static_cast<std::int64_t>(w);
         for (unsigned l = 0; l < pieceWalkLevels; ++l) {
             const std::size_t run = wordsPerBlock << l;
             for (std::size_t j = 0; j * wordsPerBlock + run <= u.size(); ++j) {

@@ -27,7 +27,7 @@ namespace {
 
 // Lanes of 0 / 0xFF as bits: lane k of v0, v1, v2, v3 is bit k, 16 + k,
 // 32 + k and 48 + k.
-[[gnu::always_inline]] inline std::uint64_t laneBits(uint8x16_t v0, uint8x16_t v1, uint8x16_t v2, uint8x16_t v3) {
+[[gnu::always_inline]] inline std::uint64_t lanesAsWord(uint8x16_t v0, uint8x16_t v1, uint8x16_t v2, uint8x16_t v3) {
     const uint8x16_t weights = bitWeights();
     const uint8x16_t low = vpaddq_u8(vandq_u8(v0, weights), vandq_u8(v1, weights));
     const uint8x16_t high = vpaddq_u8(vandq_u8(v2, weights), vandq_u8(v3, weights));
@@ -42,8 +42,8 @@ namespace {
     const uint8x16_t v2 = vld1q_u8(bytes + 32);
     const uint8x16_t v3 = vld1q_u8(bytes + 48);
     const uint8x16_t x = vdupq_n_u8('X');
-    return ChunkMasks{laneBits(vceqq_u8(v0, x), vceqq_u8(v1, x), vceqq_u8(v2, x), vceqq_u8(v3, x)),
-                      laneBits(spaceLanes(v0), spaceLanes(v1), spaceLanes(v2), spaceLanes(v3))};
+    return ChunkMasks{lanesAsWord(vceqq_u8(v0, x), vceqq_u8(v1, x), vceqq_u8(v2, x), vceqq_u8(v3, x)),
+                      lanesAsWord(spaceLanes(v0), spaceLanes(v1), spaceLanes(v2), spaceLanes(v3))};
 }
 
 // NEON, 16 steps at a time: bits to 0 / -1 bytes by testing each lane's
@@ -71,7 +71,7 @@ matchesNeon(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::
         hits[q] = vorrq_u8(vceqq_s8(seen, targetA), vceqq_s8(seen, targetB));
         before = vaddq_s8(before, vdupq_laneq_s8(sum, 15));
     }
-    return laneBits(hits[0], hits[1], hits[2], hits[3]);
+    return lanesAsWord(hits[0], hits[1], hits[2], hits[3]);
 }
 
 // NEON, four blocks a step. The lanes narrowed to 16 bits make one word,

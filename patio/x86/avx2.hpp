@@ -153,7 +153,7 @@ template <std::int64_t first, std::int64_t last>
 // The AVX2 set's groups of small sides, by their last sides: each group's
 // targets fit in the 16 registers at once, and so do the first two
 // groups'.
-constexpr std::array<std::int64_t, 6> avx2SideGroups{2, 4, 7, 11, 13, 15};
+constexpr std::array<std::int64_t, 6> avx2SideGroups{smallestSide - 1, 4, 7, 11, 13, 15};
 
 // AVX2, the small sides to `dense` over 512 offsets at a time, a group of
 // sides at a time; the first two groups go together. A lane's byte gains at
@@ -247,7 +247,7 @@ struct Avx2Kernels : DefaultKernels<Avx2Kernels> {
     static constexpr bool scansBlocks16 = true;
     static std::uint64_t medium(const SideInGroup& m) { return mediumAvx2(m); }
     // What the medium kernel compares, for the kernel tests.
-    static GroupWords wordsInReach(const SideInGroup& m) { return wordsInReachAvx2(m); }
+    static WordsInReach wordsInReach(const SideInGroup& m) { return wordsInReachAvx2(m); }
     static std::uint32_t
     walkReach(const PieceWalk& walk, const SideInPiece& p, std::uint64_t g, std::uint64_t inGroup) {
         return walkReachAvx2(walk, p, g, inGroup);

@@ -79,6 +79,21 @@ sixteenBeyond(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m
                            _mm256_subs_epu16(_mm256_sub_epi16(target, lower), downSlack));
 }
 
+// A side's targets and slacks in 16 lanes of 16 bits, for sixteenBeyond.
+struct Lanes16 {
+    __m256i inner;
+    __m256i outer;
+    __m256i upSlack;
+    __m256i downSlack;
+};
+
+[[gnu::always_inline]] inline Lanes16 lanes16(const Bounds& r) {
+    return Lanes16{.inner = _mm256_set1_epi16(static_cast<short>(r.inner)),
+                   .outer = _mm256_set1_epi16(static_cast<short>(r.outer)),
+                   .upSlack = _mm256_set1_epi16(static_cast<short>(r.upSlack)),
+                   .downSlack = _mm256_set1_epi16(static_cast<short>(r.downSlack))};
+}
+
 // Which of 16 lanes of 16 bits are zero, one bit a lane.
 [[gnu::always_inline]] inline std::uint32_t sixteenClear(__m256i lanes) {
     const __m256i zero = _mm256_cmpeq_epi16(lanes, _mm256_setzero_si256());

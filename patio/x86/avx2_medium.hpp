@@ -43,18 +43,14 @@ wordMatchesAvx2(const unsigned char* at, std::size_t area, std::uint32_t target,
 // the set's count.
 [[gnu::noclone]] std::uint64_t
 scanBlocksAvx2(const SideInPiece& p, const Blocks16& blocks16, std::uint64_t b, BlocksInReach& scanned) {
-    const std::uint16_t* starts = blocks16.counts;
-    const std::uint16_t* ends = starts + (p.blocks.ends - p.blocks.starts);
-    const __m256i upSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.upSlack));
-    const __m256i downSlack = _mm256_set1_epi16(static_cast<short>(p.blocks.downSlack));
-    const __m256i inner = _mm256_set1_epi16(static_cast<short>(p.blocks.inner));
-    const __m256i outer = _mm256_set1_epi16(static_cast<short>(p.blocks.outer));
+    const Bounds16 samples = bounds16(p.blocks, blocks16.counts);
+    const Lanes16 lanes = lanes16(p.blocks);
     const std::uint64_t to = p.endBlock - blocks16.first;
     for (std::uint64_t k = b - blocks16.first; k < to; k += 16) {
-        const __m256i upper = _mm256_sub_epi16(sixteenCounts(ends + k + 2), sixteenCounts(starts + k));
-        const __m256i lower = _mm256_sub_epi16(sixteenCounts(ends + k), sixteenCounts(starts + k + 1));
-        const __m256i innerBeyond = sixteenBeyond(upper, lower, inner, upSlack, downSlack);
-        const __m256i outerBeyond = sixteenBeyond(upper, lower, outer, upSlack, downSlack);
+        const __m256i upper = _mm256_sub_epi16(sixteenCounts(samples.ends + k + 2), sixteenCounts(samples.starts + k));
+        const __m256i lower = _mm256_sub_epi16(sixteenCounts(samples.ends + k), sixteenCounts(samples.starts + k + 1));
+        const __m256i innerBeyond = sixteenBeyond(upper, lower, lanes.inner, lanes.upSlack, lanes.downSlack);
+        const __m256i outerBeyond = sixteenBeyond(upper, lower, lanes.outer, lanes.upSlack, lanes.downSlack);
         const __m256i in = _mm256_cmpeq_epi16(_mm256_min_epu16(innerBeyond, outerBeyond), _mm256_setzero_si256());
         // Two bits a block. A scan starts at a group, so the lanes past
         // `to` lie in the side's last group: they would only cost a visit
@@ -146,8 +142,8 @@ inline std::uint32_t pairWords(std::uint32_t blocks, unsigned c) { return pairMa
 // the block's core within the word's, each short of the other by no more
 // than the slacks differ. So the words of a block that reaches one target
 // only reach that one, and need no mask of their own.
-[[gnu::always_inline]] inline GroupWords wordsByBlocks(const SideInGroup& m, std::uint32_t blocks) {
-    GroupWords in;
+[[gnu::always_inline]] inline WordsInReach wordsByBlocks(const SideInGroup& m, std::uint32_t blocks) {
+    WordsInReach in;
     for (; blocks != 0; blocks &= blocks - 1) {
         const auto b = static_cast<unsigned>(std::countr_zero(blocks));
         const EightBeyond eight = eightBeyond(m.bounds, std::uint64_t{wordsPerBlock} * b);
@@ -160,30 +156,26 @@ inline std::uint32_t pairWords(std::uint32_t blocks, unsigned c) { return pairMa
 // The word bounds of the pairs of blocks with a block in reach, 16 words a
 // step, 16 bits a lane: for the targets that some block reaches, and only
 // in the blocks that reach them.
-[[gnu::always_inline]] inline GroupWords
+[[gnu::always_inline]] inline WordsInReach
 wordsByPairs(const SideInGroup& m, std::uint32_t innerBlocks, std::uint32_t outerBlocks, std::uint32_t pairs) {
-    const __m256i inner = _mm256_set1_epi16(static_cast<short>(m.bounds.inner));
-    const __m256i outer = _mm256_set1_epi16(static_cast<short>(m.bounds.outer));
-    const __m256i upSlack = _mm256_set1_epi16(static_cast<short>(m.bounds.upSlack));
-    const __m256i downSlack = _mm256_set1_epi16(static_cast<short>(m.bounds.downSlack));
-    const std::uint16_t* starts = m.starts16;
-    const std::uint16_t* ends = starts + (m.bounds.ends - m.bounds.starts);
-    GroupWords in;
+    const Bounds16 samples = bounds16(m.bounds, m.starts16);
+    const Lanes16 lanes = lanes16(m.bounds);
+    WordsInReach in;
     for (; pairs != 0; pairs &= pairs - 1) {
         const auto c = static_cast<unsigned>(std::countr_zero(pairs));
-        const std::uint16_t* s = starts + std::size_t{16} * c;
-        const std::uint16_t* e = ends + std::size_t{16} * c;
+        const std::uint16_t* s = samples.starts + std::size_t{16} * c;
+        const std::uint16_t* e = samples.ends + std::size_t{16} * c;
         const __m256i upper = _mm256_sub_epi16(sixteenCounts(e + 2), sixteenCounts(s));
         const __m256i lower = _mm256_sub_epi16(sixteenCounts(e), sixteenCounts(s + 1));
         const unsigned shift = 16 * (c % 4);
         if (innerBlocks != 0)
-            in.inner[c / 4] |=
-                std::uint64_t{sixteenInReach(upper, lower, inner, upSlack, downSlack) & pairWords(innerBlocks, c)}
-                << shift;
+            in.inner[c / 4] |= std::uint64_t{sixteenInReach(upper, lower, lanes.inner, lanes.upSlack, lanes.downSlack) &
+                                             pairWords(innerBlocks, c)}
+                               << shift;
         if (outerBlocks != 0)
-            in.outer[c / 4] |=
-                std::uint64_t{sixteenInReach(upper, lower, outer, upSlack, downSlack) & pairWords(outerBlocks, c)}
-                << shift;
+            in.outer[c / 4] |= std::uint64_t{sixteenInReach(upper, lower, lanes.outer, lanes.upSlack, lanes.downSlack) &
+                                             pairWords(outerBlocks, c)}
+                               << shift;
     }
     return in;
 }
@@ -229,13 +221,13 @@ std::uint32_t walkReachAvx2(const PieceWalk& walk, const SideInPiece& p, std::ui
 // walk leave in reach of it. Where most pairs of blocks in reach have both
 // in reach, as on a row of even mix, the bounds are taken two blocks a
 // step 16 bits a lane, else a block a step.
-[[gnu::always_inline]] inline GroupWords wordsInReachAvx2(const SideInGroup& m) {
+[[gnu::always_inline]] inline WordsInReach wordsInReachAvx2(const SideInGroup& m) {
     // At most 16 blocks, as a group holds; their reach is scanBlocksAvx2's.
     const auto blocks = static_cast<unsigned>((m.wordCount + wordsPerBlock - 1) / wordsPerBlock);
     const std::uint32_t innerBlocks = _bzhi_u32(m.scanBlocks.inner, blocks) & m.walkBlocks;
     const std::uint32_t outerBlocks = _bzhi_u32(m.scanBlocks.outer, blocks) & m.walkBlocks;
     const std::uint32_t reaching = innerBlocks | outerBlocks;
-    if (reaching == 0) return GroupWords{};
+    if (reaching == 0) return WordsInReach{};
     const std::uint32_t pairs = fullPairs(reaching);
     return pairs != 0 ? wordsByPairs(m, innerBlocks, outerBlocks, pairs) : wordsByBlocks(m, reaching);
 }
@@ -247,8 +239,8 @@ std::uint32_t walkReachAvx2(const PieceWalk& walk, const SideInPiece& p, std::ui
 // 16^2 - 8·16 + 8 = 136 apart. A small side's word may, and is compared
 // with both. No count equals both targets, so a lane's byte gains at most
 // 1 a word, and a group has 128. Gathering the words first keeps the
-// branches to one loop a mask: on rows where a word or two of most blocks
-// is in reach, a test a block went the wrong way about every other block.
+// branches to one loop a mask, where a test a block goes the wrong way on
+// rows with a word or two of most blocks in reach (docs/design.md).
 // The last word of a side's last group in the row, which may have fewer
 // offsets, is counted apart.
 std::uint64_t mediumAvx2(const SideInGroup& m) {

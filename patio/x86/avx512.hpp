@@ -291,7 +291,7 @@ std::uint64_t smallSidesAvx512(const unsigned char* counts, std::size_t offsets)
 // a few words each, whose branches cost most on rows where a few words of
 // most groups are in reach. The last word of a side's last group in the
 // row, which may have fewer offsets, is counted apart.
-// One mask of the words in either target's reach, not GroupWords: fewer
+// One mask of the words in either target's reach, not WordsInReach: fewer
 // steps a visit, which this set's visits feel (docs/design.md).
 std::uint64_t mediumAvx512(const SideInGroup& m) {
     const Bounds& r = m.bounds;
@@ -299,8 +299,9 @@ std::uint64_t mediumAvx512(const SideInGroup& m) {
     const __m512i outer = _mm512_set1_epi16(static_cast<short>(r.outer));
     const __m512i upSlack = _mm512_set1_epi16(static_cast<short>(r.upSlack));
     const __m512i downSlack = _mm512_set1_epi16(static_cast<short>(r.downSlack));
-    const std::uint16_t* starts = m.starts16;
-    const std::uint16_t* ends = starts + (r.ends - r.starts);
+    const Bounds16 samples = bounds16(r, m.starts16);
+    const std::uint16_t* starts = samples.starts;
+    const std::uint16_t* ends = samples.ends;
     // Bit k % 64 of [k / 64] for word k of the group.
     std::array<std::uint64_t, 2> inReach{};
     std::array<std::uint64_t, 2> innerWords{};

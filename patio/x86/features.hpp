@@ -5,7 +5,8 @@
 
 #include "../../common/cpu.hpp"
 
-// The targets, as string literals for the target regions (kernels.hpp).
+// The targets, as string literals for the target regions (TARGET_REGION,
+// common/cpu.hpp).
 #define POPCOUNT_TARGET "popcnt"
 #define AVX2_TARGET "avx2,bmi,bmi2,popcnt"
 #define AVX512_TARGET "avx512bw,avx512vl,avx512vbmi,avx512dq,avx512vpopcntdq,avx2,bmi,bmi2,popcnt"
