@@ -50,10 +50,10 @@ Blocks16 sampleBlocks16(const Row& row, std::uint64_t first, std::uint16_t* coun
     return Blocks16{counts16, first};
 }
 
-// Moves to the start of `table` what the last piece's table left of this
-// one's: its entries from `by` on, those before `lastEnd`, the last one's
-// end, of the `size` this piece needs from `from`, all in the table's
-// units. Returns how many it moved, 0 where the last piece left none.
+// Moves to the start of `table` what the last piece's table holds of this
+// piece's, which starts at `from`: its entries from `by` on, up to
+// `lastEnd`, where the last one ended, and at most the `size` this one
+// needs, all in the table's units. Returns how many, 0 where it holds none.
 template <class T>
 std::uint64_t carryOver(T* table, std::uint64_t by, std::uint64_t lastEnd, std::uint64_t from, std::uint64_t size) {
     const std::uint64_t kept = lastEnd > from ? std::min(size, lastEnd - from) : 0;
@@ -186,8 +186,7 @@ template <KernelSet K>
 template <KernelSet K>
 [[gnu::always_inline]] inline std::uint32_t
 walkBlocksOf(const PieceWalk* walk, const SideInPiece& p, std::uint64_t g, std::uint64_t inGroup) {
-    constexpr std::uint64_t largestWalkArea = sizesOf(largestPieceWalkSide).area;
-    if (!K::walksPieces || walk == nullptr || p.sizes.area > largestWalkArea) return everyBlock;
+    if (!K::walksPieces || walk == nullptr || p.sizes.area > largestPieceWalkArea) return everyBlock;
     return K::walkReach(*walk, p, g, inGroup);
 }
 
