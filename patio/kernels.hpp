@@ -158,18 +158,6 @@ Bounds boundsOver(const std::uint32_t* samples, std::uint64_t grain, SideSizes s
     return r;
 }
 
-// A side's bounds over samples modulo 2^16, from `starts`, those of
-// Bounds::starts: the ends' samples lie as far past them as the whole
-// samples do. The vector kernels take their lanes 16 bits wide.
-struct Bounds16 {
-    const std::uint16_t* starts;
-    const std::uint16_t* ends;
-};
-
-[[gnu::always_inline]] inline Bounds16 bounds16(const Bounds& r, const std::uint16_t* starts) {
-    return Bounds16{.starts = starts, .ends = starts + (r.ends - r.starts)};
-}
-
 // Which blocks of a group are in reach of each target, bit j for block j.
 struct BlocksInReach {
     std::uint32_t inner = 0;

@@ -79,6 +79,18 @@ sixteenBeyond(__m256i upper, __m256i lower, __m256i target, __m256i upSlack, __m
                            _mm256_subs_epu16(_mm256_sub_epi16(target, lower), downSlack));
 }
 
+// A side's bounds over samples modulo 2^16, from `starts`, those of
+// Bounds::starts: the ends' samples lie as far past them as the whole
+// samples do. The AVX2 and AVX-512 kernels take them 16 bits a lane.
+struct Bounds16 {
+    const std::uint16_t* starts;
+    const std::uint16_t* ends;
+};
+
+[[gnu::always_inline]] inline Bounds16 bounds16(const Bounds& r, const std::uint16_t* starts) {
+    return Bounds16{.starts = starts, .ends = starts + (r.ends - r.starts)};
+}
+
 // A side's targets and slacks in 16 lanes of 16 bits, for sixteenBeyond.
 struct Lanes16 {
     __m256i inner;
