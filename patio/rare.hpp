@@ -22,11 +22,12 @@ namespace {
 }
 
 // The tiles of one kind in [from, to), at[first] to at[end - 1]; `before`
-// of them lie before `from`. Its room, rareCapacity tiles, is mapped at
-// its first use, for the rows whose count takes it.
+// of them lie before `from`. A list always holds the same kind, which its
+// caller gives. Its room, rareCapacity tiles, is mapped at its first use,
+// for the rows whose count takes it; empty, it holds the kind's tiles
+// before tile 0, none.
 struct RareTiles {
     std::uint32_t* at = nullptr;
-    bool ofX = true;
     std::uint64_t from = 0;
     std::uint64_t to = 0;
     std::uint64_t before = 0;
@@ -42,12 +43,11 @@ struct RareTiles {
 // Makes the list hold the tiles of the kind from `from` to `to` at least,
 // and none before `from`, keeping what it holds of them; the caller has
 // counted them within its room. A list that starts after `from`, or ends
-// before it, or holds the other kind, starts again at `from`.
+// before it, starts again at `from`.
 void coverTiles(const Row& row, RareTiles& list, bool ofX, std::uint64_t from, std::uint64_t to) {
     if (list.at == nullptr)
         list.at = static_cast<std::uint32_t*>(mapPages(nullptr, 0, rareCapacity * sizeof(std::uint32_t)));
-    if (list.ofX != ofX || from < list.from || from > list.to) {
-        list.ofX = ofX;
+    if (from < list.from || from > list.to) {
         list.from = list.to = from;
         list.before = tilesBefore(row, ofX, from);
         list.first = list.end = 0;
