@@ -267,6 +267,9 @@ splitLast(const WordsInReach& in, std::uint64_t wordCount, std::uint64_t lastLen
 //   is `within` or more away.
 // - K::rareWindows(stretch): how many offsets of the stretch have a
 //   window that holds exactly t of its kind's tiles (RareStretch).
+// - K::rareShare: a large side near a target is counted by K::rareWindows
+//   where its window, and the tiles its windows start and end on, hold at
+//   most one of the rarer kind in this many; elsewhere it slides.
 // - K::firstInReach(bounds, from, to): the first block from `from` on, and
 //   before `to`, with a target in reach, or `to`. It may read the samples
 //   up to 15 blocks past `to`.
@@ -315,6 +318,7 @@ concept KernelSet = requires(const unsigned char* bytes, const std::uint64_t* wo
     { K::leastMedium } -> std::convertible_to<std::int64_t>;
     { K::scansBlocks16 } -> std::convertible_to<bool>;
     { K::walksPieces } -> std::convertible_to<bool>;
+    { K::rareShare } -> std::convertible_to<std::int64_t>;
     { K::denseLimits.front() } -> std::convertible_to<std::int64_t>;
 };
 
@@ -372,6 +376,9 @@ struct DefaultKernels {
         for (std::uint64_t k = 0; k <= r.startCount; ++k) found += rareWindowsAt(r, k);
         return found;
     }
+    // A stretch then costs its tiles of that kind, at most one for four
+    // chunks each way, where a slide steps through every chunk.
+    static constexpr std::int64_t rareShare = 256;
 
     // The small sides one after another.
     static std::uint64_t smallSides(const unsigned char* counts, std::size_t offsets, std::int64_t dense) {

@@ -28,13 +28,6 @@ constexpr std::int64_t noLimit = std::int64_t{1} << 40;
 // nearer, passing over whole blocks by their bounds is cheaper.
 constexpr double jumpFrom = 65536;
 
-// A side near a target is counted by the positions of the rarer kind's
-// tiles where its window, and the tiles its windows start and end on,
-// hold at most one in this many: a stretch then costs its tiles of that
-// kind, at most one for four chunks each way, where a slide steps through
-// every chunk.
-constexpr std::int64_t rareShare = 256;
-
 // The count by the rarer tiles looks at the window's count again after
 // each stretch, and leaves the side to the other ways where it has moved
 // off the target, as they cost less where it keeps far: a first stretch
@@ -43,13 +36,16 @@ constexpr std::int64_t rareShare = 256;
 constexpr std::uint64_t leastRareStretch = 1 << 12;
 constexpr std::uint64_t mostRareStretch = 1 << 20;
 
-// So a window that the count by the rarer tiles starts from, and the
-// stretch's tiles entering it, hold fewer of the rarer kind than the
-// other target, (s - 2)², for every large side: only the nearer target
-// can match. The least large side has the fewest to spare.
+// Whether a window that the count by the rarer tiles starts from, at a
+// share of one in `rareShare` (K::rareShare), and the stretch's tiles
+// entering it, hold fewer of the rarer kind than the other target,
+// (s - 2)², for every large side: only the nearer target can match then.
+// The least large side has the fewest to spare.
 constexpr std::int64_t leastLargeSide = largestMediumSide + 1;
-static_assert(leastLargeSide * leastLargeSide / rareShare + static_cast<std::int64_t>(mostRareStretch) / rareShare <
-              innerSize(leastLargeSide));
+constexpr bool onlyNearerMatches(std::int64_t rareShare) {
+    return leastLargeSide * leastLargeSide / rareShare + static_cast<std::int64_t>(mostRareStretch) / rareShare <
+           innerSize(leastLargeSide);
+}
 
 // The block bounds are about three blocks of the rarer kind wide: with the
 // nearer target closer than that, a block scan would stop at every block.
@@ -312,6 +308,8 @@ struct RareLists {
 template <KernelSet K>
 [[gnu::always_inline]] inline bool
 countByRareTiles(const Row& row, SideScan& scan, std::uint64_t bandEnd, RareLists& lists) {
+    constexpr std::int64_t rareShare = K::rareShare;
+    static_assert(onlyNearerMatches(rareShare));
     const bool ofX = 2 * std::int64_t{scan.xEnd - scan.xStart} <= static_cast<std::int64_t>(scan.sizes.area);
     RareTiles& starts = lists.starts[ofX ? 1 : 0];
     RareTiles& ends = lists.ends[ofX ? 1 : 0];
@@ -378,7 +376,7 @@ stepSide(const Row& row, const Walk& walk, SideScan& scan, std::uint64_t bandEnd
     if (to.nearest < boundAt) {
         // The count by the rarer tiles is a call of its own: asked only
         // where that kind is sparse in the window.
-        if (rarerPlusOne(scan) * rareShare <= static_cast<double>(scan.sizes.area) &&
+        if (rarerPlusOne(scan) * K::rareShare <= static_cast<double>(scan.sizes.area) &&
             K::countByRare(row, scan, bandEnd, lists))
             return;
         return slideSide<K>(row, scan, boundAt, bandEnd);

@@ -538,18 +538,19 @@ TEST(PatioDifferentialLong, JumpsWhereTheMixChanges) {
 
 // Many large sides keep near one target for long stretches, where the
 // rarer kind is sparse: its tiles one every s / 2 or so, for a side s
-// from about 900 up, with packed clusters of it that bring a window of s²
+// from about 450 up, with packed clusters of it that bring a window of s²
 // to 4s - 4 and take the count through the target as they pass. Each of
 // one or two segments has its own s, jitter and kind; the sides about s
 // are counted by the positions of those tiles where their windows hold
-// fewer than one in 256, and slide where they hold more, or where the
-// row starts with more X tiles than the lists hold: 40000 in 800000.
+// fewer than the set's share (one in 256, or in 128), and slide where
+// they hold more, or where the row starts with more X tiles than the
+// lists hold: 40000 in 800000.
 std::string nearTargetRow(std::mt19937_64& rng, std::size_t length) {
     std::string row = rng() % 3 == 0 ? randomRow(rng, 800000, 0.05) : "";
     for (std::size_t segments = 1 + rng() % 2; segments > 0; --segments) {
         const std::size_t size = (length - row.size()) / segments;
         const double s =
-            std::uniform_real_distribution<double>(900, 0.95 * std::sqrt(static_cast<double>(length)))(rng);
+            std::uniform_real_distribution<double>(450, 0.95 * std::sqrt(static_cast<double>(length)))(rng);
         const double jitter = rng() % 2 == 1 ? 0.25 : 0;
         const auto clusters = static_cast<double>(1 + rng() % 2);
         const auto cluster = static_cast<std::size_t>((2 * s - 4) / clusters);
