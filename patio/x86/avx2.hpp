@@ -176,6 +176,39 @@ std::uint64_t smallSidesAvx2(const unsigned char* counts, std::size_t offsets, s
     return found;
 }
 
+[[gnu::always_inline]] inline __m256i lanes32(const std::uint32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// AVX2, eight tiles of the kind at a time, in 32-bit lanes, as
+// rareWindowsAvx512 takes sixteen: positions and areas are below 2^31, so
+// a window's bounds are too, and a lane's sum holds at most the
+// stretch's offsets.
+std::uint64_t rareWindowsAvx2(const RareStretch& r) {
+    const __m256i area = _mm256_set1_epi32(static_cast<int>(r.area));
+    const __m256i last = _mm256_set1_epi32(static_cast<int>(r.stop - 1));
+    __m256i found = _mm256_setzero_si256();
+    // From the second tile on, where every load is within both runs.
+    std::uint64_t k = 1;
+    const std::int64_t shift = r.endShift;
+    if (shift >= 0)
+        for (; k + 8 <= r.startCount && static_cast<std::int64_t>(k + 8) + shift <= r.endCount; k += 8) {
+            const auto e = static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + shift);
+            const __m256i after =
+                _mm256_max_epi32(lanes32(r.starts + k - 1), _mm256_sub_epi32(lanes32(r.ends + e - 1), area));
+            const __m256i upTo = _mm256_min_epi32(
+                _mm256_min_epi32(lanes32(r.starts + k), _mm256_sub_epi32(lanes32(r.ends + e), area)), last);
+            found = _mm256_add_epi32(found,
+                                     _mm256_and_si256(_mm256_cmpgt_epi32(upTo, after), _mm256_sub_epi32(upTo, after)));
+        }
+    const __m128i half = _mm_add_epi32(_mm256_castsi256_si128(found), _mm256_extracti128_si256(found, 1));
+    const __m128i pairs = _mm_add_epi32(half, _mm_unpackhi_epi64(half, half));
+    std::uint64_t sum = rareWindowsAt(r, 0) + static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                                                  _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_srli_epi64(pairs, 32)))));
+    for (; k <= r.startCount; ++k) sum += rareWindowsAt(r, k);
+    return sum;
+}
+
 // Minus the X tiles below each bit within its 64-bit lane, from `bits`, a
 // byte of 0 or -1 a bit.
 [[gnu::always_inline]] inline __m256i minusBelow(__m256i bits) {
@@ -225,6 +258,9 @@ struct Avx2Kernels : DefaultKernels<Avx2Kernels> {
     static std::uint64_t match(std::uint64_t entering, std::uint64_t leaving, std::int64_t a, std::int64_t b) {
         return matchesAvx2(entering, leaving, a, b);
     }
+    static std::uint64_t rareWindows(const RareStretch& r) { return rareWindowsAvx2(r); }
+    // Eight tiles a step, as the AVX-512 set takes sixteen: see its rareShare.
+    static constexpr std::int64_t rareShare = 128;
     static std::uint64_t firstInReach(const Bounds& r, std::uint64_t from, std::uint64_t to) {
         return firstInReachAvx2(r, from, to);
     }

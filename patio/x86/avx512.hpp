@@ -392,7 +392,7 @@ struct Avx512Kernels : DefaultKernels<Avx512Kernels> {
     }
     static std::uint64_t rareWindows(const RareStretch& r) { return rareWindowsAvx512(r); }
     // Sixteen tiles a step: a stretch costs less by its tiles than by its
-    // chunks where they are one in 128 (docs/design.md).
+    // slide's chunks where they are one in 128 or fewer (docs/design.md).
     static constexpr std::int64_t rareShare = 128;
     static std::uint64_t firstInReach(const Bounds& r, std::uint64_t from, std::uint64_t to) {
         return firstInReachAvx512(r, from, to);
