@@ -176,10 +176,6 @@ std::uint64_t smallSidesAvx2(const unsigned char* counts, std::size_t offsets, s
     return found;
 }
 
-[[gnu::always_inline]] inline __m256i lanes32(const std::uint32_t* at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
-
 // AVX2, eight tiles of the kind at a time, in 32-bit lanes, as
 // rareWindowsAvx512 takes sixteen: positions and areas are below 2^31, so
 // a window's bounds are too, and a lane's sum holds at most the
@@ -195,9 +191,9 @@ std::uint64_t rareWindowsAvx2(const RareStretch& r) {
         for (; k + 8 <= r.startCount && static_cast<std::int64_t>(k + 8) + shift <= r.endCount; k += 8) {
             const auto e = static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + shift);
             const __m256i after =
-                _mm256_max_epi32(lanes32(r.starts + k - 1), _mm256_sub_epi32(lanes32(r.ends + e - 1), area));
+                _mm256_max_epi32(eight32(r.starts + k - 1), _mm256_sub_epi32(eight32(r.ends + e - 1), area));
             const __m256i upTo = _mm256_min_epi32(
-                _mm256_min_epi32(lanes32(r.starts + k), _mm256_sub_epi32(lanes32(r.ends + e), area)), last);
+                _mm256_min_epi32(eight32(r.starts + k), _mm256_sub_epi32(eight32(r.ends + e), area)), last);
             found = _mm256_add_epi32(found,
                                      _mm256_and_si256(_mm256_cmpgt_epi32(upTo, after), _mm256_sub_epi32(upTo, after)));
         }

@@ -30,7 +30,8 @@ TARGET_REGION(AVX2_TARGET)
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1));
 }
 
-__m256i eightSamples(const std::uint32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+// Eight 32-bit lanes from `at`: samples, or the rarer tiles' positions.
+__m256i eight32(const std::uint32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
 
 // Which of the eight blocks from b on the bounds of r leave each target
 // out of reach, as lanes of all ones.
@@ -52,8 +53,8 @@ struct EightBeyond {
 // lower is at most the area, at most 46340^2, and a slack at most two
 // groups' tiles, 2^14: no sum or difference leaves the signed lanes.
 [[gnu::always_inline]] inline EightBeyond eightBeyond(const Bounds& r, std::uint64_t b) {
-    const __m256i upper = _mm256_sub_epi32(eightSamples(r.ends + b + 2), eightSamples(r.starts + b));
-    const __m256i lower = _mm256_sub_epi32(eightSamples(r.ends + b), eightSamples(r.starts + b + 1));
+    const __m256i upper = _mm256_sub_epi32(eight32(r.ends + b + 2), eight32(r.starts + b));
+    const __m256i lower = _mm256_sub_epi32(eight32(r.ends + b), eight32(r.starts + b + 1));
     const __m256i least =
         _mm256_max_epi32(_mm256_sub_epi32(upper, _mm256_set1_epi32(static_cast<int>(r.upSlack))), lower);
     const __m256i most =
